@@ -1,0 +1,58 @@
+#include "convert/ErrnoCodes.h"
+
+#include <cerrno>
+#include <string>
+#include <sys/stat.h>
+
+namespace tabulix {
+
+// errno                                   code  message
+// ENOENT (the file)                         2   file not found
+// ENOENT (a folder on the way), ENOTDIR,    3   invalid file name
+//   ENAMETOOLONG, ELOOP, EINVAL, EILSEQ
+// EMFILE, ENFILE                            4   too many open files
+// EACCES, EPERM, EROFS, EISDIR, ETXTBSY,    5   access denied
+//   ENXIO (a socket, or a FIFO with no
+//   reader, as output)
+// ENOSPC, EDQUOT, EFBIG                   101   disk full (a short write is 101 as well)
+// anything else (EIO is errno 5!)     1000+errno  "I/O ｴﾗｰ (%d)"
+int CodeForErrno(int err) {
+    switch (err) {
+        case ENOENT: return 2;
+        case ENOTDIR:
+        case ENAMETOOLONG:
+        case ELOOP:
+        case EINVAL:
+        case EILSEQ: return 3;
+        case EMFILE:
+        case ENFILE: return 4;
+        case EACCES:
+        case EPERM:
+        case EROFS:
+        case EISDIR:
+        case ETXTBSY:
+        case ENXIO: return 5;
+        case ENOSPC:
+        case EDQUOT:
+        case EFBIG: return CodeDiskFull;
+        default: return CodeUnmappedBase + err;
+    }
+}
+
+namespace {
+
+bool FolderExists(const std::string& path) {
+    const auto slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+    struct stat st{};
+    return ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+}  // namespace
+
+int CodeForOpenErrno(int err, const std::string& path, bool creating) {
+    if (err == ENOENT && (creating || path.empty() || !FolderExists(path))) return 3;
+    return CodeForErrno(err);
+}
+
+}  // namespace tabulix

@@ -1,0 +1,23 @@
+#pragma once
+// Turns the system's error numbers into the codes an EInOutError carries. The whole mapping, and the
+// reasons for it, live in ErrnoCodes.cpp.
+
+#include <string>
+
+namespace tabulix {
+
+// Codes of our own, not taken from errno.
+inline constexpr int CodeDiskFull = 101;
+// Any errno the table does not name becomes this base plus the errno, so it can never read as one of the
+// codes that have a message of their own (2 to 5, 100, 101, 106).
+inline constexpr int CodeUnmappedBase = 1000;
+
+// The code for errno err after a failed read, write, size query or close.
+int CodeForErrno(int err);
+
+// The code for errno err after opening path failed. ENOENT needs the path: a missing file is 2, a
+// missing folder on the way is 3. creating: the open was to create the file, so the file itself cannot
+// be what is missing.
+int CodeForOpenErrno(int err, const std::string& path, bool creating);
+
+}  // namespace tabulix

@@ -1,0 +1,77 @@
+#pragma once
+// The file layer the conversion stands on: an input file read whole into a zeroed buffer, and a text
+// output file that reaches the disk through a 128-byte write buffer. Every step is checked at once and a
+// failure throws EInOutError; destructors close quietly, so after a failure nothing stays open.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace tabulix {
+
+// Owns one file descriptor.
+class FileDescriptor {
+public:
+    FileDescriptor() = default;
+    explicit FileDescriptor(int fd) : fd_(fd) {}
+    FileDescriptor(FileDescriptor&& other) noexcept : fd_(other.Release()) {}
+    FileDescriptor& operator=(FileDescriptor&& other) noexcept;
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    ~FileDescriptor();
+
+    int Get() const noexcept { return fd_; }
+    int Release() noexcept;
+
+private:
+    int fd_ = -1;
+};
+
+// The bytes of an input file, followed by three zero bytes so that a last partial element reads zeros.
+class InputBytes {
+public:
+    const unsigned char* Data() const noexcept { return data_.get(); }
+    std::uint64_t Size() const noexcept { return size_; }
+
+private:
+    friend InputBytes ReadWholeFile(const std::string& path);
+    struct Free {
+        void operator()(unsigned char* p) const noexcept { std::free(p); }
+    };
+    std::unique_ptr<unsigned char, Free> data_;
+    std::uint64_t size_ = 0;
+};
+
+// Opens path as an existing regular file (never blocking, even on a FIFO), allocates its size + 3 zeroed
+// bytes, reads until the size is reached or the file ends, and closes it. Throws EInOutError for a failed
+// step or an input that is not a regular file (code 5), and EOutOfMemory, before reading, when the
+// buffer cannot be had.
+InputBytes ReadWholeFile(const std::string& path);
+
+// A text file created (or emptied) for writing. Text reaches the file in whole 128-byte writes, and the
+// remainder on Close(). If the object is destroyed without Close(), buffered text is dropped: after a
+// failure the file holds exactly the whole buffers written before it.
+class TextOutputFile {
+public:
+    static constexpr std::size_t BufferSize = 128;
+
+    explicit TextOutputFile(const std::string& path);
+
+    void Write(std::string_view text) { Write(text.data(), text.size()); }
+    void Write(const char* text, std::size_t size);
+    // Writes out what is still buffered and closes the file.
+    void Close();
+
+private:
+    void WriteOut(const char* block, std::size_t size);
+
+    FileDescriptor fd_;
+    std::uint64_t written_ = 0;
+    std::size_t used_ = 0;
+    char buffer_[BufferSize];
+};
+
+}  // namespace tabulix
