@@ -1,0 +1,82 @@
+#pragma once
+// Numeric field with up and down buttons at its right.
+//
+//     SpinEdit1 = new TSpinEdit(this);
+//     SpinEdit1->SetBounds(0, 13, 97, 22);
+//     SpinEdit1->SetMinValue(1); SpinEdit1->SetMaxValue(4); SpinEdit1->SetValue(4); SpinEdit1->SetIncrement(1);
+//     SpinEdit1->SetFont({"ＭＳ Ｐゴシック", -13, TFontCharset::ShiftJis});
+//     SpinEdit1->SetTabOrder(1);
+//     SpinEdit1->OnChange = [this] { SpinEdit1Change(); };
+//
+// Value() reads the text (blanks, sign or "$" hexadecimal; unreadable text reads as the minimum) and never
+// clamps. SetValue() clamps to MinValue..MaxValue and writes the text. OnChange runs on every real change
+// of the text, never while the form is loading. Up/Down keys and the buttons step by Increment with
+// clamping; leaving the field for another control of the window clamps an out-of-range value.
+// Refused keys beep through Beep() (see components/Beep.h).
+
+#include <QLineEdit>
+#include <QTimer>
+#include <functional>
+#include <string>
+
+#include "components/Controls.h"
+
+namespace tabulix {
+
+// Reads text as the field does: leading blanks, then "+" or "-" and decimal digits, or "$" and hexadecimal
+// digits, nothing after; returns fallback when that fails or the value leaves the signed 32-bit range.
+int ReadSpinValue(const std::string& text, int fallback);
+
+namespace detail {
+class SpinButton;
+}
+
+class TSpinEdit : public QLineEdit, public TControl {
+public:
+    explicit TSpinEdit(TForm* owner);
+    ~TSpinEdit() override;
+
+    int Value() const;
+    void SetValue(int value);
+    std::string Text() const;
+    // Replaces the text as typed text would, without clamping.
+    void SetText(const std::string& text);
+
+    void SetMinValue(int value) { minValue_ = value; }
+    void SetMaxValue(int value) { maxValue_ = value; }
+    void SetIncrement(int value) { increment_ = value; }
+    int MinValue() const { return minValue_; }
+    int MaxValue() const { return maxValue_; }
+    int Increment() const { return increment_; }
+
+    std::function<void()> OnChange;
+
+    // The repeat timing of the buttons while held: first step after `first` ms, then every `next` ms.
+    // Program-wide; tests shorten it.
+    static void SetRepeatTiming(int first, int next);
+
+    QWidget* UpButton() const;
+    QWidget* DownButton() const;
+
+    void Loaded(const TScale& scale) override;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    friend class detail::SpinButton;
+    void Step(int delta);
+    void EnterFromButton();
+    void TextChanged(const QString& text);
+    void PlaceButtons();
+    int Clamp(int value) const;
+
+    int minValue_ = 0, maxValue_ = 100, increment_ = 1;
+    QString lastText_;
+    detail::SpinButton* up_;
+    detail::SpinButton* down_;
+};
+
+}  // namespace tabulix
