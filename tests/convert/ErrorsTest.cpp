@@ -1,0 +1,244 @@
+// Failed file steps: the codes, their messages, and what a failure leaves behind.
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <csignal>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "TempDir.h"
+#include "convert/ErrnoCodes.h"
+#include "convert/Errors.h"
+
+namespace tabulix::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct MessageCase {
+    int code;
+    std::string message;
+};
+
+TEST(ErrorMessages, FollowTheCode) {
+    const MessageCase cases[] = {
+        {2, "ﾌｧｲﾙが見つかりません"},
+        {3, "不正なﾌｧｲﾙ名です"},
+        {4, "ｵｰﾌﾟﾝしたﾌｧｲﾙが多すぎます"},
+        {5, "ﾌｧｲﾙへのｱｸｾｽが拒否されました"},
+        {100, "ﾌｧｲﾙの末尾以降を読み込みました"},
+        {101, "ﾃﾞｨｽｸがいっぱいです"},
+        {106, "入力値が数値ではありません"},
+        {32, "I/O ｴﾗｰ (32)"},
+        {1005, "I/O ｴﾗｰ (1005)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        EXPECT_EQ(EInOutError::MessageFor(c.code), c.message);
+        const EInOutError error(c.code);
+        EXPECT_EQ(error.Code(), c.code);
+        EXPECT_STREQ(error.what(), c.message.c_str());
+    }
+    EXPECT_STREQ(EOutOfMemory().what(), "ﾒﾓﾘが足りません");
+}
+
+TEST(ErrnoCodes, MapTheSystemsFailures) {
+    const std::pair<int, int> cases[] = {
+        {ENOENT, 2},  {ENOTDIR, 3}, {ENAMETOOLONG, 3}, {EMFILE, 4},   {ENFILE, 4},   {EACCES, 5},
+        {EPERM, 5},   {EROFS, 5},   {EISDIR, 5},       {ENOSPC, 101}, {EDQUOT, 101},
+    };
+    for (const auto& [err, code] : cases) EXPECT_EQ(CodeForErrno(err), code) << "errno " << err;
+    // EIO is errno 5: it must not read as access denied, nor as any code that has a message of its own.
+    EXPECT_EQ(EInOutError::MessageFor(CodeForErrno(EIO)), "I/O ｴﾗｰ (" + std::to_string(CodeForErrno(EIO)) + ")");
+}
+
+// Open file descriptors of this process: a failed conversion must leave none behind.
+std::size_t OpenDescriptors() {
+    return static_cast<std::size_t>(std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator()));
+}
+
+struct FailureCase {
+    const char* name;
+    // Prepares the folder; returns the input and output paths.
+    std::function<std::pair<std::string, std::string>(const TempDir&)> setup;
+    int code;
+    std::string message;
+    bool outputCreated;
+};
+
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
+
+class FailingStep : public testing::TestWithParam<FailureCase> {};
+
+TEST_P(FailingStep, RaisesCodeAndMessage) {
+    const FailureCase& c = GetParam();
+    TempDir dir;
+    const auto [input, output] = c.setup(dir);
+    const std::size_t descriptors = OpenDescriptors();
+    try {
+        Convert(input, output, 1);
+        FAIL() << "no error raised";
+    } catch (const EInOutError& e) {
+        EXPECT_EQ(e.Code(), c.code);
+        EXPECT_EQ(e.what(), c.message);
+    }
+    EXPECT_EQ(OpenDescriptors(), descriptors);
+    if (!c.outputCreated) {
+        std::error_code tooLong;
+        EXPECT_FALSE(fs::exists(output, tooLong));
+    }
+}
+
+std::string Input(const TempDir& dir) {
+    WriteFile(dir / "in.bin", "abc");
+    return dir / "in.bin";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , FailingStep,
+    testing::Values(
+        FailureCase{"MissingInput", [](const TempDir& d) { return std::pair(d / "none.bin", d / "out.C"); }, 2,
+                    "ﾌｧｲﾙが見つかりません", false},
+        FailureCase{"InputInMissingFolder",
+                    [](const TempDir& d) { return std::pair(d / "nowhere/in.bin", d / "out.C"); }, 3,
+                    "不正なﾌｧｲﾙ名です", false},
+        FailureCase{"FolderAsInput", [](const TempDir& d) { return std::pair(d.Path().string(), d / "out.C"); }, 5,
+                    "ﾌｧｲﾙへのｱｸｾｽが拒否されました", false},
+        FailureCase{"FifoAsInputDoesNotBlock",
+                    [](const TempDir& d) {
+                        if (::mkfifo((d / "fifo").c_str(), 0600) != 0) throw std::runtime_error("mkfifo");
+                        return std::pair(d / "fifo", d / "out.C");
+                    },
+                    5, "ﾌｧｲﾙへのｱｸｾｽが拒否されました", false},
+        FailureCase{"DeviceAsInput", [](const TempDir& d) { return std::pair(std::string("/dev/zero"), d / "out.C"); },
+                    5, "ﾌｧｲﾙへのｱｸｾｽが拒否されました", false},
+        FailureCase{"MissingOutputFolder",
+                    [](const TempDir& d) { return std::pair(Input(d), d / "nowhere/out.C"); }, 3,
+                    "不正なﾌｧｲﾙ名です", false},
+        FailureCase{"OutputNameTooLong",
+                    [](const TempDir& d) { return std::pair(Input(d), d / std::string(300, 'x')); }, 3,
+                    "不正なﾌｧｲﾙ名です", false},
+        FailureCase{"FolderAsOutput", [](const TempDir& d) { return std::pair(Input(d), d.Path().string()); }, 5,
+                    "ﾌｧｲﾙへのｱｸｾｽが拒否されました", true},
+        FailureCase{"FifoWithoutReaderAsOutput",
+                    [](const TempDir& d) {
+                        if (::mkfifo((d / "fifo").c_str(), 0600) != 0) throw std::runtime_error("mkfifo");
+                        return std::pair(Input(d), d / "fifo");
+                    },
+                    5, "ﾌｧｲﾙへのｱｸｾｽが拒否されました", true},
+        FailureCase{"FullDisk", [](const TempDir& d) { return std::pair(Input(d), std::string("/dev/full")); }, 101,
+                    "ﾃﾞｨｽｸがいっぱいです", true}),
+    [](const testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
+
+TEST(FailedStep, UnreadableInputIsAccessDenied) {
+    if (::geteuid() == 0) GTEST_SKIP() << "root reads every file";
+    TempDir dir;
+    WriteFile(dir / "in.bin", "abc");
+    fs::permissions(dir / "in.bin", fs::perms::none);
+    try {
+        Convert(dir / "in.bin", dir / "out.C", 1);
+        FAIL() << "no error raised";
+    } catch (const EInOutError& e) {
+        EXPECT_EQ(e.Code(), 5);
+    }
+    EXPECT_FALSE(fs::exists(dir / "out.C"));
+}
+
+TEST(FailedStep, TooManyOpenFiles) {
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "the sanitizers' own checks need free descriptors; the plain build runs this";
+#endif
+    TempDir dir;
+    const std::string input = Input(dir);
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+    rlimit low = saved;
+    low.rlim_cur = 64;
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+    std::vector<int> fillers;
+    for (int fd; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;) fillers.push_back(fd);
+    int code = 0;
+    try {
+        Convert(input, dir / "out.C", 1);
+    } catch (const EInOutError& e) {
+        code = e.Code();
+    }
+    for (int fd : fillers) ::close(fd);
+    ::setrlimit(RLIMIT_NOFILE, &saved);
+    EXPECT_EQ(code, 4);
+    EXPECT_FALSE(fs::exists(dir / "out.C"));
+}
+
+TEST(FailedStep, BufferTooLargeIsOutOfMemoryBeforeOutputExists) {
+    TempDir dir;
+    // A sparse input far larger than any memory: its buffer cannot be had.
+    const int fd = ::open((dir / "huge.bin").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0);
+    const bool sparse = ::ftruncate(fd, off_t{1} << 42) == 0;
+    ::close(fd);
+    if (!sparse) GTEST_SKIP() << "the temporary folder holds no 4 TiB sparse file";
+    EXPECT_THROW(
+        {
+            try {
+                Convert(dir / "huge.bin", dir / "out.C", 1);
+            } catch (const EOutOfMemory& e) {
+                EXPECT_STREQ(e.what(), "ﾒﾓﾘが足りません");
+                throw;
+            }
+        },
+        EOutOfMemory);
+    EXPECT_FALSE(fs::exists(dir / "out.C"));
+}
+
+// Converts in a child process whose files may grow to at most limit bytes; returns its exit status,
+// which is the error's code.
+int ConvertUnderSizeLimit(const std::string& input, const std::string& output, rlim_t limit) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit size{limit, limit};
+        ::setrlimit(RLIMIT_FSIZE, &size);
+        try {
+            Convert(input, output, 1);
+        } catch (const EInOutError& e) {
+            ::_exit(e.Code() & 0xFF);
+        } catch (...) {
+            ::_exit(254);
+        }
+        ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(FailedWrite, LeavesWholeBuffersThatReachedTheFile) {
+    TempDir dir;
+    WriteFile(dir / "in.bin", RandomBytes(4000, 7));
+    // Same file name in each folder, so the texts share their identifier.
+    fs::create_directory(dir / "full");
+    Convert(dir / "in.bin", dir / "full/out.C", 1);
+    const std::string full = ReadFile(dir / "full/out.C");
+
+    // 1000 bytes: the 8th write is cut short; 1024: the 9th write is refused outright.
+    for (const rlim_t limit : {rlim_t{1000}, rlim_t{1024}}) {
+        SCOPED_TRACE(limit);
+        fs::create_directory(dir / std::to_string(limit));
+        const std::string output = dir / (std::to_string(limit) + "/out.C");
+        EXPECT_EQ(ConvertUnderSizeLimit(dir / "in.bin", output, limit), 101);
+        const std::size_t kept = limit / 128 * 128;
+        EXPECT_EQ(ReadFile(output), full.substr(0, kept));
+    }
+}
+
+}  // namespace
+}  // namespace tabulix::test
