@@ -33,14 +33,18 @@ constexpr std::string_view Help =
     "Exit status: 0 on success, 1 when a file step fails, 2 on a usage error.\n";
 
 int UsageError(const std::string& why) {
-    std::fprintf(stderr, "tabulix-convert: %s\n%.*s", why.c_str(), static_cast<int>(Usage.size()), Usage.data());
+    std::fprintf(stderr, "tabulix-convert: %s\n%.*s", why.c_str(), static_cast<int>(Usage.size()),
+                 Usage.data());
     return ExitUsage;
 }
 
 std::optional<int> ParseWidth(std::string_view text) {
-    if (text == "1") return 1;
-    if (text == "2") return 2;
-    if (text == "4") return 4;
+    if (text == "1")
+        return 1;
+    if (text == "2")
+        return 2;
+    if (text == "4")
+        return 4;
     return std::nullopt;
 }
 
@@ -57,8 +61,8 @@ int main(int argc, char** argv) {
         } else if (arg == "--") {
             optionsDone = true;
         } else if (arg == "-h" || arg == "--help") {
-            std::printf("%.*s\n%.*s", static_cast<int>(Usage.size()), Usage.data(), static_cast<int>(Help.size()),
-                        Help.data());
+            std::printf("%.*s\n%.*s", static_cast<int>(Usage.size()), Usage.data(),
+                        static_cast<int>(Help.size()), Help.data());
             return 0;
         } else if (arg == "--version") {
             std::printf("%.*s\n", static_cast<int>(tabulix::VersionText.size()), tabulix::VersionText.data());
@@ -73,14 +77,17 @@ int main(int argc, char** argv) {
                 return UsageError("option " + std::string(arg) + " needs a width");
             }
             const std::optional<int> parsed = ParseWidth(value);
-            if (!parsed) return UsageError("width must be 1, 2 or 4, not \"" + std::string(value) + "\"");
+            if (!parsed)
+                return UsageError("width must be 1, 2 or 4, not \"" + std::string(value) + "\"");
             width = *parsed;
         } else {
             return UsageError("unknown option " + std::string(arg));
         }
     }
-    if (operands.empty()) return UsageError("no INPUT given");
-    if (operands.size() > 2) return UsageError("too many arguments");
+    if (operands.empty())
+        return UsageError("no INPUT given");
+    if (operands.size() > 2)
+        return UsageError("too many arguments");
 
     const std::optional<std::string> output =
         operands.size() == 2 ? std::optional<std::string>(operands[1]) : std::nullopt;

@@ -25,9 +25,12 @@ constexpr auto HexPairs = [] {
 
 std::string_view TypeWord(ElementWidth width) {
     switch (width) {
-        case 1: return "unsigned char\t";
-        case 2: return "unsigned short\t";
-        default: return "unsigned int\t";
+        case 1:
+            return "unsigned char\t";
+        case 2:
+            return "unsigned short\t";
+        default:
+            return "unsigned int\t";
     }
 }
 
@@ -39,13 +42,15 @@ constexpr std::size_t StageSize = StageMark + 64;
 }  // namespace
 
 ElementWidth SettleWidth(ElementWidth width) noexcept {
-    if (width <= 1) return 1;
-    if (width == 2) return 2;
+    if (width <= 1)
+        return 1;
+    if (width == 2)
+        return 2;
     return 4;
 }
 
-void WriteArraySource(TextOutputFile& out, const unsigned char* bytes, std::uint64_t count, ElementWidth width,
-                      std::string_view identifier) {
+void WriteArraySource(TextOutputFile& out, const unsigned char* bytes, std::uint64_t count,
+                      ElementWidth width, std::string_view identifier) {
     width = SettleWidth(width);
     out.Write(TypeWord(width));
     out.Write(identifier);

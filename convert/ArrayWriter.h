@@ -19,7 +19,7 @@ ElementWidth SettleWidth(ElementWidth width) noexcept;
 
 // Writes the array source for bytes[0, count) at the (settled) width under the identifier, unchanged.
 // Missing high bytes of a last partial element are 0. An empty input gives the first line and "};".
-void WriteArraySource(TextOutputFile& out, const unsigned char* bytes, std::uint64_t count, ElementWidth width,
-                      std::string_view identifier);
+void WriteArraySource(TextOutputFile& out, const unsigned char* bytes, std::uint64_t count,
+                      ElementWidth width, std::string_view identifier);
 
 }  // namespace tabulix

@@ -6,9 +6,11 @@
 
 namespace tabulix {
 
-void ConvertFile(const std::string& inputPath, const SavePrompt& savePrompt, const CurrentWidth& currentWidth) {
+void ConvertFile(const std::string& inputPath, const SavePrompt& savePrompt,
+                 const CurrentWidth& currentWidth) {
     const std::optional<std::string> outputPath = savePrompt(DefaultOutputName(inputPath));
-    if (!outputPath) return;  // cancelled: nothing is opened, read or created
+    if (!outputPath)
+        return;  // cancelled: nothing is opened, read or created
 
     // The input is read whole and closed before the output is created, so the output may replace it.
     const InputBytes input = ReadWholeFile(inputPath);

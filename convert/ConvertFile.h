@@ -21,6 +21,7 @@ using CurrentWidth = std::function<ElementWidth()>;
 
 // Runs one conversion of inputPath. Returns quietly when the prompt is cancelled; throws EInOutError or
 // EOutOfMemory (convert/Errors.h) when a step fails.
-void ConvertFile(const std::string& inputPath, const SavePrompt& savePrompt, const CurrentWidth& currentWidth);
+void ConvertFile(const std::string& inputPath, const SavePrompt& savePrompt,
+                 const CurrentWidth& currentWidth);
 
 }  // namespace tabulix

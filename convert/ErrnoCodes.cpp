@@ -1,8 +1,8 @@
 #include "convert/ErrnoCodes.h"
 
+#include <sys/stat.h>
 #include <cerrno>
 #include <string>
-#include <sys/stat.h>
 
 namespace tabulix {
 
@@ -18,24 +18,30 @@ namespace tabulix {
 // anything else (EIO is errno 5!)     1000+errno  "I/O ｴﾗｰ (%d)"
 int CodeForErrno(int err) {
     switch (err) {
-        case ENOENT: return 2;
+        case ENOENT:
+            return 2;
         case ENOTDIR:
         case ENAMETOOLONG:
         case ELOOP:
         case EINVAL:
-        case EILSEQ: return 3;
+        case EILSEQ:
+            return 3;
         case EMFILE:
-        case ENFILE: return 4;
+        case ENFILE:
+            return 4;
         case EACCES:
         case EPERM:
         case EROFS:
         case EISDIR:
         case ETXTBSY:
-        case ENXIO: return 5;
+        case ENXIO:
+            return 5;
         case ENOSPC:
         case EDQUOT:
-        case EFBIG: return CodeDiskFull;
-        default: return CodeUnmappedBase + err;
+        case EFBIG:
+            return CodeDiskFull;
+        default:
+            return CodeUnmappedBase + err;
     }
 }
 
@@ -44,14 +50,15 @@ namespace {
 bool FolderExists(const std::string& path) {
     const auto slash = path.rfind('/');
     const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
-    struct stat st{};
+    struct stat st {};
     return ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 }  // namespace
 
 int CodeForOpenErrno(int err, const std::string& path, bool creating) {
-    if (err == ENOENT && (creating || path.empty() || !FolderExists(path))) return 3;
+    if (err == ENOENT && (creating || path.empty() || !FolderExists(path)))
+        return 3;
     return CodeForErrno(err);
 }
 

@@ -8,20 +8,20 @@ namespace tabulix {
 
 // A failed file step, with the numeric code that selects its message.
 class EInOutError : public std::runtime_error {
-public:
+  public:
     explicit EInOutError(int code);
     int Code() const noexcept { return code_; }
 
     // The message for a code, as shown to the user.
     static std::string MessageFor(int code);
 
-private:
+  private:
     int code_;
 };
 
 // The input's buffer could not be had.
 class EOutOfMemory : public std::runtime_error {
-public:
+  public:
     EOutOfMemory();
 };
 

@@ -1,12 +1,12 @@
 #include "convert/RuntimeFile.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <limits>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "convert/ErrnoCodes.h"
 #include "convert/Errors.h"
@@ -15,20 +15,24 @@ namespace tabulix {
 
 namespace {
 
-[[noreturn]] void ThrowErrno() { throw EInOutError(CodeForErrno(errno)); }
+[[noreturn]] void ThrowErrno() {
+    throw EInOutError(CodeForErrno(errno));
+}
 
 }  // namespace
 
 FileDescriptor& FileDescriptor::operator=(FileDescriptor&& other) noexcept {
     if (this != &other) {
-        if (fd_ >= 0) ::close(fd_);
+        if (fd_ >= 0)
+            ::close(fd_);
         fd_ = other.Release();
     }
     return *this;
 }
 
 FileDescriptor::~FileDescriptor() {
-    if (fd_ >= 0) ::close(fd_);
+    if (fd_ >= 0)
+        ::close(fd_);
 }
 
 int FileDescriptor::Release() noexcept {
@@ -40,17 +44,22 @@ int FileDescriptor::Release() noexcept {
 InputBytes ReadWholeFile(const std::string& path) {
     // O_NONBLOCK: opening a FIFO must not wait for a writer; it is refused below like any non-file.
     FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-    if (fd.Get() < 0) throw EInOutError(CodeForOpenErrno(errno, path, false));
-    struct stat st{};
-    if (::fstat(fd.Get(), &st) != 0) ThrowErrno();
-    if (!S_ISREG(st.st_mode)) throw EInOutError(5);
+    if (fd.Get() < 0)
+        throw EInOutError(CodeForOpenErrno(errno, path, false));
+    struct stat st {};
+    if (::fstat(fd.Get(), &st) != 0)
+        ThrowErrno();
+    if (!S_ISREG(st.st_mode))
+        throw EInOutError(5);
 
     const auto size = static_cast<std::uint64_t>(st.st_size);
-    if (size > std::numeric_limits<std::size_t>::max() - 3) throw EOutOfMemory();
+    if (size > std::numeric_limits<std::size_t>::max() - 3)
+        throw EOutOfMemory();
     InputBytes bytes;
     // calloc: zeroed pages come from the system untouched, so peak memory stays at the input's size.
     bytes.data_.reset(static_cast<unsigned char*>(std::calloc(size + 3, 1)));
-    if (!bytes.data_) throw EOutOfMemory();
+    if (!bytes.data_)
+        throw EOutOfMemory();
 
     // The file may shrink or grow meanwhile: read what is there, at most the size taken above.
     std::uint64_t got = 0;
@@ -58,14 +67,17 @@ InputBytes ReadWholeFile(const std::string& path) {
         const std::size_t want = std::min<std::uint64_t>(size - got, 1 << 30);
         const ssize_t n = ::read(fd.Get(), bytes.data_.get() + got, want);
         if (n < 0) {
-            if (errno == EINTR) continue;
+            if (errno == EINTR)
+                continue;
             ThrowErrno();
         }
-        if (n == 0) break;
+        if (n == 0)
+            break;
         got += static_cast<std::uint64_t>(n);
     }
     bytes.size_ = got;
-    if (::close(fd.Release()) != 0) ThrowErrno();
+    if (::close(fd.Release()) != 0)
+        ThrowErrno();
     return bytes;
 }
 
@@ -73,9 +85,11 @@ TextOutputFile::TextOutputFile(const std::string& path) {
     // O_NONBLOCK only for the open, so a FIFO without a reader fails (ENXIO) instead of hanging; devices
     // such as /dev/full stay allowed.
     fd_ = FileDescriptor(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_CLOEXEC, 0666));
-    if (fd_.Get() < 0) throw EInOutError(CodeForOpenErrno(errno, path, true));
+    if (fd_.Get() < 0)
+        throw EInOutError(CodeForOpenErrno(errno, path, true));
     const int flags = ::fcntl(fd_.Get(), F_GETFL);
-    if (flags < 0 || ::fcntl(fd_.Get(), F_SETFL, flags & ~O_NONBLOCK) != 0) ThrowErrno();
+    if (flags < 0 || ::fcntl(fd_.Get(), F_SETFL, flags & ~O_NONBLOCK) != 0)
+        ThrowErrno();
 }
 
 void TextOutputFile::Write(const char* text, std::size_t size) {
@@ -85,7 +99,8 @@ void TextOutputFile::Write(const char* text, std::size_t size) {
         used_ += take;
         text += take;
         size -= take;
-        if (used_ < BufferSize) return;
+        if (used_ < BufferSize)
+            return;
         WriteOut(buffer_, BufferSize);
         used_ = 0;
     }
@@ -100,9 +115,11 @@ void TextOutputFile::Write(const char* text, std::size_t size) {
 }
 
 void TextOutputFile::Close() {
-    if (used_ > 0) WriteOut(buffer_, used_);
+    if (used_ > 0)
+        WriteOut(buffer_, used_);
     used_ = 0;
-    if (::close(fd_.Release()) != 0) ThrowErrno();
+    if (::close(fd_.Release()) != 0)
+        ThrowErrno();
 }
 
 void TextOutputFile::WriteOut(const char* block, std::size_t size) {
@@ -110,7 +127,8 @@ void TextOutputFile::WriteOut(const char* block, std::size_t size) {
     do {
         n = ::write(fd_.Get(), block, size);
     } while (n < 0 && errno == EINTR);
-    if (n < 0) ThrowErrno();
+    if (n < 0)
+        ThrowErrno();
     if (static_cast<std::size_t>(n) < size) {
         // A short write means the disk (or the size limit) is full. Cut the part of this block that got
         // through, so the file holds only whole blocks; where that fails the error stands all the same.

@@ -14,7 +14,7 @@ namespace tabulix {
 
 // Owns one file descriptor.
 class FileDescriptor {
-public:
+  public:
     FileDescriptor() = default;
     explicit FileDescriptor(int fd) : fd_(fd) {}
     FileDescriptor(FileDescriptor&& other) noexcept : fd_(other.Release()) {}
@@ -26,17 +26,17 @@ public:
     int Get() const noexcept { return fd_; }
     int Release() noexcept;
 
-private:
+  private:
     int fd_ = -1;
 };
 
 // The bytes of an input file, followed by three zero bytes so that a last partial element reads zeros.
 class InputBytes {
-public:
+  public:
     const unsigned char* Data() const noexcept { return data_.get(); }
     std::uint64_t Size() const noexcept { return size_; }
 
-private:
+  private:
     friend InputBytes ReadWholeFile(const std::string& path);
     struct Free {
         void operator()(unsigned char* p) const noexcept { std::free(p); }
@@ -55,7 +55,7 @@ InputBytes ReadWholeFile(const std::string& path);
 // remainder on Close(). If the object is destroyed without Close(), buffered text is dropped: after a
 // failure the file holds exactly the whole buffers written before it.
 class TextOutputFile {
-public:
+  public:
     static constexpr std::size_t BufferSize = 128;
 
     explicit TextOutputFile(const std::string& path);
@@ -65,7 +65,7 @@ public:
     // Writes out what is still buffered and closes the file.
     void Close();
 
-private:
+  private:
     void WriteOut(const char* block, std::size_t size);
 
     FileDescriptor fd_;

@@ -17,7 +17,9 @@ struct FormatCase {
     std::string expected;
 };
 
-void PrintTo(const FormatCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const FormatCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ArrayFormat : public testing::TestWithParam<FormatCase> {};
 
@@ -48,7 +50,8 @@ INSTANTIATE_TEST_SUITE_P(
         FormatCase{"FullRowPlusOneWidth2", Sequence(17), 2, "r.C",
                    "unsigned short\tr[]={\r\n0x0100,0x0302,0x0504,0x0706,0x0908,0x0B0A,0x0D0C,0x0F0E,\r\n"
                    "0x0010};\r\n"},
-        FormatCase{"FullRowWidth4", Sequence(32), 4, "r.C", "unsigned int\tr[]={\r\n" + FullRowWidth4 + "};\r\n"},
+        FormatCase{"FullRowWidth4", Sequence(32), 4, "r.C",
+                   "unsigned int\tr[]={\r\n" + FullRowWidth4 + "};\r\n"},
         FormatCase{"FullRowPlusOneWidth4", Sequence(33), 4, "r.C",
                    "unsigned int\tr[]={\r\n" + FullRowWidth4 + ",\r\n0x00000020};\r\n"},
         FormatCase{"TwentyBytesGiveRowsOf8And8And4", Sequence(20), 1, "t.C",
@@ -58,13 +61,16 @@ INSTANTIATE_TEST_SUITE_P(
                    "unsigned short\to[]={\r\n0x0201,0x0403,0x0005};\r\n"},
         FormatCase{"SixBytesWidth4", "\x01\x02\x03\x04\x05\x06", 4, "s.C",
                    "unsigned int\ts[]={\r\n0x04030201,0x00000605};\r\n"},
-        FormatCase{"UpperCaseDigits", "\xAB\xCD\xEF", 1, "u.C", "unsigned char\tu[]={\r\n0xAB,0xCD,0xEF};\r\n"},
-        FormatCase{"AllBitsSetWidth4", "\xFF\xFF\xFF\xFF", 4, "f.C", "unsigned int\tf[]={\r\n0xFFFFFFFF};\r\n"},
+        FormatCase{"UpperCaseDigits", "\xAB\xCD\xEF", 1, "u.C",
+                   "unsigned char\tu[]={\r\n0xAB,0xCD,0xEF};\r\n"},
+        FormatCase{"AllBitsSetWidth4", "\xFF\xFF\xFF\xFF", 4, "f.C",
+                   "unsigned int\tf[]={\r\n0xFFFFFFFF};\r\n"},
         FormatCase{"EmptyInput", "", 2, "e.C", "unsigned short\te[]={\r\n};\r\n"},
         FormatCase{"LeadingDotGivesEmptyIdentifier", "a", 1, ".hidden", "unsigned char\t[]={\r\n0x61};\r\n"},
         FormatCase{"IdentifierBeforeFirstDot", "a", 1, "pic.data.c", "unsigned char\tpic[]={\r\n0x61};\r\n"},
         FormatCase{"NoExtensionUsedAsTyped", "a", 1, "table", "unsigned char\ttable[]={\r\n0x61};\r\n"},
-        FormatCase{"Utf8IdentifierUnchanged", "a", 1, "写真 1.bin", "unsigned char\t写真 1[]={\r\n0x61};\r\n"},
+        FormatCase{"Utf8IdentifierUnchanged", "a", 1, "写真 1.bin",
+                   "unsigned char\t写真 1[]={\r\n0x61};\r\n"},
         FormatCase{"WidthZeroBecomes1", "abc", 0, "w.C", "unsigned char\tw[]={\r\n0x61,0x62,0x63};\r\n"},
         FormatCase{"NegativeWidthBecomes1", "abc", -7, "w.C", "unsigned char\tw[]={\r\n0x61,0x62,0x63};\r\n"},
         FormatCase{"Width3Becomes4", "abc", 3, "w.C", "unsigned int\tw[]={\r\n0x00636261};\r\n"},

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
 #include <string>
 #include <vector>
-#include <sys/wait.h>
 
 #include "TempDir.h"
 
@@ -18,8 +18,8 @@ struct CliRun {
 };
 
 CliRun RunCli(const TempDir& dir, const std::string& args) {
-    const std::string command = std::string("'") + TABULIX_CONVERT_EXE + "' " + args + " >'" + (dir / "stdout") +
-                                "' 2>'" + (dir / "stderr") + "'";
+    const std::string command = std::string("'") + TABULIX_CONVERT_EXE + "' " + args + " >'" +
+                                (dir / "stdout") + "' 2>'" + (dir / "stderr") + "'";
     const int raw = std::system(command.c_str());
     return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadFile(dir / "stdout"), ReadFile(dir / "stderr")};
 }
@@ -28,8 +28,8 @@ TEST(Cli, UsageErrorsExit2) {
     TempDir dir;
     WriteFile(dir / "in.bin", "abc");
     const std::string in = dir / "in.bin";
-    for (const std::string& args : std::vector<std::string>{"", "--width 3 " + in, "--width=8 " + in, "-w", "--fast " + in,
-                                   in + " a.C b.C"}) {
+    for (const std::string& args : std::vector<std::string>{"", "--width 3 " + in, "--width=8 " + in, "-w",
+                                                            "--fast " + in, in + " a.C b.C"}) {
         SCOPED_TRACE(args);
         const CliRun run = RunCli(dir, args);
         EXPECT_EQ(run.status, 2);

@@ -17,7 +17,8 @@ namespace fs = std::filesystem;
 
 std::vector<std::string> Listing(const TempDir& dir) {
     std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(dir.Path())) names.push_back(entry.path().filename());
+    for (const auto& entry : fs::directory_iterator(dir.Path()))
+        names.push_back(entry.path().filename());
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -78,7 +79,8 @@ TEST(ConvertFile, LongPathsAreNotCut) {
     TempDir dir;
     // Past 259 bytes the output name must stay whole: a cut name would be another file.
     fs::path folder = dir.Path();
-    for (int i = 0; i < 4; ++i) folder /= std::string(100, static_cast<char>('a' + i));
+    for (int i = 0; i < 4; ++i)
+        folder /= std::string(100, static_cast<char>('a' + i));
     fs::create_directories(folder);
     const std::string input = (folder / "input.bin").string();
     const std::string output = (folder / "output.C").string();

@@ -2,18 +2,18 @@
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <fcntl.h>
-#include <csignal>
-#include <filesystem>
-#include <functional>
-#include <string>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <cerrno>
+#include <csignal>
+#include <filesystem>
+#include <functional>
+#include <string>
 
 #include "TempDir.h"
 #include "convert/ErrnoCodes.h"
@@ -53,17 +53,20 @@ TEST(ErrorMessages, FollowTheCode) {
 
 TEST(ErrnoCodes, MapTheSystemsFailures) {
     const std::pair<int, int> cases[] = {
-        {ENOENT, 2},  {ENOTDIR, 3}, {ENAMETOOLONG, 3}, {EMFILE, 4},   {ENFILE, 4},   {EACCES, 5},
-        {EPERM, 5},   {EROFS, 5},   {EISDIR, 5},       {ENOSPC, 101}, {EDQUOT, 101},
+        {ENOENT, 2}, {ENOTDIR, 3}, {ENAMETOOLONG, 3}, {EMFILE, 4},   {ENFILE, 4},   {EACCES, 5},
+        {EPERM, 5},  {EROFS, 5},   {EISDIR, 5},       {ENOSPC, 101}, {EDQUOT, 101},
     };
-    for (const auto& [err, code] : cases) EXPECT_EQ(CodeForErrno(err), code) << "errno " << err;
+    for (const auto& [err, code] : cases)
+        EXPECT_EQ(CodeForErrno(err), code) << "errno " << err;
     // EIO is errno 5: it must not read as access denied, nor as any code that has a message of its own.
-    EXPECT_EQ(EInOutError::MessageFor(CodeForErrno(EIO)), "I/O ｴﾗｰ (" + std::to_string(CodeForErrno(EIO)) + ")");
+    EXPECT_EQ(EInOutError::MessageFor(CodeForErrno(EIO)),
+              "I/O ｴﾗｰ (" + std::to_string(CodeForErrno(EIO)) + ")");
 }
 
 // Open file descriptors of this process: a failed conversion must leave none behind.
 std::size_t OpenDescriptors() {
-    return static_cast<std::size_t>(std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator()));
+    return static_cast<std::size_t>(
+        std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator()));
 }
 
 struct FailureCase {
@@ -75,7 +78,9 @@ struct FailureCase {
     bool outputCreated;
 };
 
-void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const FailureCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class FailingStep : public testing::TestWithParam<FailureCase> {};
 
@@ -106,41 +111,47 @@ std::string Input(const TempDir& dir) {
 INSTANTIATE_TEST_SUITE_P(
     , FailingStep,
     testing::Values(
-        FailureCase{"MissingInput", [](const TempDir& d) { return std::pair(d / "none.bin", d / "out.C"); }, 2,
-                    "ﾌｧｲﾙが見つかりません", false},
+        FailureCase{"MissingInput", [](const TempDir& d) { return std::pair(d / "none.bin", d / "out.C"); },
+                    2, "ﾌｧｲﾙが見つかりません", false},
         FailureCase{"InputInMissingFolder",
                     [](const TempDir& d) { return std::pair(d / "nowhere/in.bin", d / "out.C"); }, 3,
                     "不正なﾌｧｲﾙ名です", false},
-        FailureCase{"FolderAsInput", [](const TempDir& d) { return std::pair(d.Path().string(), d / "out.C"); }, 5,
+        FailureCase{"FolderAsInput",
+                    [](const TempDir& d) { return std::pair(d.Path().string(), d / "out.C"); }, 5,
                     "ﾌｧｲﾙへのｱｸｾｽが拒否されました", false},
         FailureCase{"FifoAsInputDoesNotBlock",
                     [](const TempDir& d) {
-                        if (::mkfifo((d / "fifo").c_str(), 0600) != 0) throw std::runtime_error("mkfifo");
+                        if (::mkfifo((d / "fifo").c_str(), 0600) != 0)
+                            throw std::runtime_error("mkfifo");
                         return std::pair(d / "fifo", d / "out.C");
                     },
                     5, "ﾌｧｲﾙへのｱｸｾｽが拒否されました", false},
-        FailureCase{"DeviceAsInput", [](const TempDir& d) { return std::pair(std::string("/dev/zero"), d / "out.C"); },
-                    5, "ﾌｧｲﾙへのｱｸｾｽが拒否されました", false},
+        FailureCase{"DeviceAsInput",
+                    [](const TempDir& d) { return std::pair(std::string("/dev/zero"), d / "out.C"); }, 5,
+                    "ﾌｧｲﾙへのｱｸｾｽが拒否されました", false},
         FailureCase{"MissingOutputFolder",
                     [](const TempDir& d) { return std::pair(Input(d), d / "nowhere/out.C"); }, 3,
                     "不正なﾌｧｲﾙ名です", false},
         FailureCase{"OutputNameTooLong",
                     [](const TempDir& d) { return std::pair(Input(d), d / std::string(300, 'x')); }, 3,
                     "不正なﾌｧｲﾙ名です", false},
-        FailureCase{"FolderAsOutput", [](const TempDir& d) { return std::pair(Input(d), d.Path().string()); }, 5,
-                    "ﾌｧｲﾙへのｱｸｾｽが拒否されました", true},
+        FailureCase{"FolderAsOutput", [](const TempDir& d) { return std::pair(Input(d), d.Path().string()); },
+                    5, "ﾌｧｲﾙへのｱｸｾｽが拒否されました", true},
         FailureCase{"FifoWithoutReaderAsOutput",
                     [](const TempDir& d) {
-                        if (::mkfifo((d / "fifo").c_str(), 0600) != 0) throw std::runtime_error("mkfifo");
+                        if (::mkfifo((d / "fifo").c_str(), 0600) != 0)
+                            throw std::runtime_error("mkfifo");
                         return std::pair(Input(d), d / "fifo");
                     },
                     5, "ﾌｧｲﾙへのｱｸｾｽが拒否されました", true},
-        FailureCase{"FullDisk", [](const TempDir& d) { return std::pair(Input(d), std::string("/dev/full")); }, 101,
+        FailureCase{"FullDisk",
+                    [](const TempDir& d) { return std::pair(Input(d), std::string("/dev/full")); }, 101,
                     "ﾃﾞｨｽｸがいっぱいです", true}),
     [](const testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
 
 TEST(FailedStep, UnreadableInputIsAccessDenied) {
-    if (::geteuid() == 0) GTEST_SKIP() << "root reads every file";
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root reads every file";
     TempDir dir;
     WriteFile(dir / "in.bin", "abc");
     fs::permissions(dir / "in.bin", fs::perms::none);
@@ -165,14 +176,16 @@ TEST(FailedStep, TooManyOpenFiles) {
     low.rlim_cur = 64;
     ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
     std::vector<int> fillers;
-    for (int fd; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;) fillers.push_back(fd);
+    for (int fd; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;)
+        fillers.push_back(fd);
     int code = 0;
     try {
         Convert(input, dir / "out.C", 1);
     } catch (const EInOutError& e) {
         code = e.Code();
     }
-    for (int fd : fillers) ::close(fd);
+    for (int fd : fillers)
+        ::close(fd);
     ::setrlimit(RLIMIT_NOFILE, &saved);
     EXPECT_EQ(code, 4);
     EXPECT_FALSE(fs::exists(dir / "out.C"));
@@ -185,7 +198,8 @@ TEST(FailedStep, BufferTooLargeIsOutOfMemoryBeforeOutputExists) {
     ASSERT_GE(fd, 0);
     const bool sparse = ::ftruncate(fd, off_t{1} << 42) == 0;
     ::close(fd);
-    if (!sparse) GTEST_SKIP() << "the temporary folder holds no 4 TiB sparse file";
+    if (!sparse)
+        GTEST_SKIP() << "the temporary folder holds no 4 TiB sparse file";
     EXPECT_THROW(
         {
             try {

@@ -16,8 +16,8 @@ TEST(RoundTrip, CompiledArraysHoldTheInputBytes) {
     static_assert(std::endian::native == std::endian::little, "the check reads elements as stored bytes");
     TempDir dir;
     // Row ends, odd tails, and a size spanning many write buffers and staging refills.
-    const std::vector<std::string> inputs = {"\x80", "abc", "abcde", Sequence(33), RandomBytes(100003, 1),
-                                             std::string(300, '\xFF')};
+    const std::vector<std::string> inputs = {
+        "\x80", "abc", "abcde", Sequence(33), RandomBytes(100003, 1), std::string(300, '\xFF')};
     struct Array {
         std::string name;
         std::string expected;  // the input, padded with zeros to whole elements
@@ -43,8 +43,9 @@ TEST(RoundTrip, CompiledArraysHoldTheInputBytes) {
     driver += "  return 0;\n}\n";
     WriteFile(dir / "driver.c", driver);
 
-    const std::string commands = "cd '" + dir.Path().string() +
-                                 "' && cc -std=c11 -pedantic-errors -Wall -Werror -o driver driver.c && ./driver";
+    const std::string commands =
+        "cd '" + dir.Path().string() +
+        "' && cc -std=c11 -pedantic-errors -Wall -Werror -o driver driver.c && ./driver";
     ASSERT_EQ(std::system(commands.c_str()), 0) << commands;
     for (const auto& a : arrays) {
         SCOPED_TRACE(a.name);

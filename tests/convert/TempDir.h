@@ -15,10 +15,11 @@
 namespace tabulix::test {
 
 class TempDir {
-public:
+  public:
     TempDir() {
         std::string pattern = (std::filesystem::temp_directory_path() / "tabulix-test-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+        if (::mkdtemp(pattern.data()) == nullptr)
+            throw std::runtime_error("mkdtemp failed");
         path_ = pattern;
     }
     ~TempDir() {
@@ -32,31 +33,35 @@ public:
     std::string operator/(const std::string& name) const { return (path_ / name).string(); }
     const std::filesystem::path& Path() const { return path_; }
 
-private:
+  private:
     std::filesystem::path path_;
 };
 
 inline void WriteFile(const std::string& path, const std::string& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (!out) throw std::runtime_error("cannot write " + path);
+    if (!out)
+        throw std::runtime_error("cannot write " + path);
 }
 
 inline std::string ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
-    if (!in) throw std::runtime_error("cannot read " + path);
+    if (!in)
+        throw std::runtime_error("cannot read " + path);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 // Converts input to output at width, answering the prompt with output.
 inline void Convert(const std::string& input, const std::string& output, ElementWidth width) {
-    ConvertFile(input, [&](const std::string&) { return std::optional(output); }, [&] { return width; });
+    ConvertFile(
+        input, [&](const std::string&) { return std::optional(output); }, [&] { return width; });
 }
 
 // The bytes 0, 1, ..., n - 1 (mod 256).
 inline std::string Sequence(int n) {
     std::string bytes;
-    for (int i = 0; i < n; ++i) bytes += static_cast<char>(i);
+    for (int i = 0; i < n; ++i)
+        bytes += static_cast<char>(i);
     return bytes;
 }
 
