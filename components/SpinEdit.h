@@ -15,7 +15,6 @@
 // Refused keys beep through Beep() (see components/Beep.h).
 
 #include <QLineEdit>
-#include <QTimer>
 #include <functional>
 #include <string>
 
@@ -74,6 +73,7 @@ private:
     int Clamp(int value) const;
 
     int minValue_ = 0, maxValue_ = 100, increment_ = 1;
+    int buttonWidth_ = 15;
     QString lastText_;
     detail::SpinButton* up_;
     detail::SpinButton* down_;

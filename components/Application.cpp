@@ -1,0 +1,106 @@
+#include "components/Application.h"
+
+#include <QMetaObject>
+#include <cassert>
+
+#include "components/ErrorBox.h"
+
+namespace tabulix {
+
+TApplication* Application = nullptr;
+
+namespace {
+
+constexpr const char* kUnknownError = "不明なエラー";
+
+// The last-resort net: whatever still throws inside event delivery is caught here and shown once control
+// is back in the event loop; a dialog opened inside notify() would run a loop inside Qt's dispatch.
+class GuardedApplication : public QApplication {
+public:
+    using QApplication::QApplication;
+
+    bool notify(QObject* receiver, QEvent* event) override {
+        try {
+            return QApplication::notify(receiver, event);
+        } catch (const std::exception& error) {
+            Queue(error.what());
+        } catch (...) {
+            Queue(kUnknownError);
+        }
+        return false;
+    }
+
+private:
+    void Queue(std::string message) noexcept {
+        try {
+            QMetaObject::invokeMethod(
+                this,
+                [message = std::move(message)] {
+                    if (Application)
+                        Application->ShowException(message);
+                },
+                Qt::QueuedConnection);
+        } catch (...) {
+            // Not even the message could be kept.
+        }
+    }
+};
+
+// Qt reads its own options (-style, -platform, ...) from argv; the program reads no command line, so
+// Qt sees only a program name. argc and argv must outlive the QApplication.
+int qtArgc = 1;
+char qtProgramName[] = "tabulix";
+char* qtArgv[] = {qtProgramName, nullptr};
+
+}  // namespace
+
+TApplication::TApplication() {
+    assert(Application == nullptr);
+    qt_ = std::make_unique<GuardedApplication>(qtArgc, qtArgv);
+    // Only closing the main form or Terminate() ends the program, not the last box that closes.
+    qt_->setQuitOnLastWindowClosed(false);
+    Application = this;
+}
+
+TApplication::~TApplication() {
+    for (auto it = forms_.rbegin(); it != forms_.rend(); ++it)
+        delete *it;
+    forms_.clear();
+    Application = nullptr;
+    qt_.reset();
+}
+
+void TApplication::SetTitle(const std::string& title) {
+    title_ = title;
+    QGuiApplication::setApplicationDisplayName(QString::fromStdString(title));
+}
+
+void TApplication::Adopt(TForm* form) {
+    forms_.push_back(form);
+    form->Loaded();
+    form->DoCreate();
+    if (!mainForm_)
+        mainForm_ = form;
+}
+
+void TApplication::Run() {
+    if (terminated_)
+        return;
+    if (mainForm_)
+        mainForm_->show();
+    qt_->exec();
+    terminated_ = true;
+    for (TForm* form : forms_)
+        form->hide();
+}
+
+void TApplication::Terminate() {
+    terminated_ = true;
+    QCoreApplication::exit(0);
+}
+
+void TApplication::HandleException(const std::exception& error) { ShowException(error.what()); }
+
+void TApplication::ShowException(const std::string& message) { ShowErrorBox(message); }
+
+}  // namespace tabulix

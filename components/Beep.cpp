@@ -1,0 +1,27 @@
+#include "components/Beep.h"
+
+#include <QApplication>
+
+namespace tabulix {
+
+namespace {
+std::function<void()>& Hook() {
+    static std::function<void()> hook;
+    return hook;
+}
+}  // namespace
+
+void Beep() {
+    if (Hook())
+        Hook()();
+    else
+        QApplication::beep();
+}
+
+std::function<void()> SetBeepHook(std::function<void()> hook) {
+    auto previous = std::move(Hook());
+    Hook() = std::move(hook);
+    return previous;
+}
+
+}  // namespace tabulix

@@ -1,0 +1,195 @@
+#include "components/Forms.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFontInfo>
+#include <QMimeData>
+#include <QPixmap>
+#include <QScreen>
+#include <QUrl>
+#include <QWindow>
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "components/Application.h"
+#include "components/Guard.h"
+#include "components/ModalScope.h"
+
+namespace tabulix {
+
+namespace {
+
+// Design units are pixels at this many pixels per inch, with "0" this high in the form font.
+constexpr int kDesignDpi = 96;
+constexpr int kDesignCharHeight = 12;
+
+// The local file paths of a drop, as the bytes the desktop sent: toLocalFile() would turn bytes that are
+// not UTF-8 into U+FFFD, so the percent-escapes are decoded here.
+std::vector<std::string> LocalPaths(const QMimeData* data) {
+    std::vector<std::string> paths;
+    if (!data || !data->hasUrls())
+        return paths;
+    for (const QUrl& url : data->urls()) {
+        if (!url.isLocalFile())
+            continue;
+        const QString host = url.host();
+        if (!host.isEmpty() && host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) != 0)
+            continue;
+        const QByteArray path = QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
+        if (!path.isEmpty())
+            paths.push_back(path.toStdString());
+    }
+    return paths;
+}
+
+}  // namespace
+
+TForm::TForm(QWidget* parent) : QMainWindow(parent), client_(new QWidget(this)) {
+    setCentralWidget(client_);
+    SetFont(font_);
+}
+
+TForm::~TForm() = default;
+
+void TForm::SetCaption(const std::string& caption) { setWindowTitle(QString::fromStdString(caption)); }
+
+std::string TForm::Caption() const { return windowTitle().toStdString(); }
+
+void TForm::SetSize(int width, int height) {
+    outerWidth_ = width;
+    outerHeight_ = height;
+    resize(width, height);  // the frame is taken off when it is known, at the first show
+}
+
+void TForm::SetFont(const TFont& font) {
+    font_ = font;
+    setFont(MakeQFont(font_, std::abs(font_.Height)));
+    if (loaded_) {
+        loaded_ = false;
+        Loaded();
+    }
+}
+
+void TForm::SetIcon(const QIcon& icon) { setWindowIcon(icon); }
+
+void TForm::SetIcon(const char* const* xpm) { setWindowIcon(QIcon(QPixmap(xpm))); }
+
+void TForm::AcceptDroppedFiles(std::function<void(std::vector<std::string>)> handler) {
+    dropHandler_ = std::move(handler);
+    setAcceptDrops(true);
+}
+
+void TForm::Loaded() {
+    if (loaded_)
+        return;
+    loaded_ = true;
+
+    // The form font follows the screen's pixels per inch; everything else follows the font it got.
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const int dpi = screen ? static_cast<int>(std::lround(screen->logicalDotsPerInchY())) : kDesignDpi;
+    const QFont font = MakeQFont(font_, MulDiv(std::abs(font_.Height), dpi, kDesignDpi));
+    setFont(font);
+    // The character height of the resolved font (its em in pixels). Its ascent plus descent would not do:
+    // IPAPGothic's is 1.075 em where the named font's is 1 em, which would stretch the design at 96 dpi.
+    scale_ = TScale{QFontInfo(font).pixelSize(), kDesignCharHeight};
+
+    std::vector<TControl*> controls;
+    for (QObject* child : client_->children())
+        if (auto* control = dynamic_cast<TControl*>(child))
+            controls.push_back(control);
+    for (TControl* control : controls)
+        control->Loaded(scale_);
+
+    // Tab order: the numbered controls first, by number, then the rest as created.
+    std::vector<QWidget*> chain;
+    std::vector<TControl*> ordered = controls;
+    std::stable_sort(ordered.begin(), ordered.end(), [](TControl* a, TControl* b) {
+        const unsigned ka = static_cast<unsigned>(a->TabOrder());  // -1 sorts last
+        const unsigned kb = static_cast<unsigned>(b->TabOrder());
+        return ka < kb;
+    });
+    for (TControl* control : ordered) {
+        auto* widget = dynamic_cast<QWidget*>(control);
+        if (widget && (widget->focusPolicy() & Qt::TabFocus))
+            chain.push_back(widget);
+    }
+    for (std::size_t i = 1; i < chain.size(); ++i)
+        QWidget::setTabOrder(chain[i - 1], chain[i]);
+    if (!chain.empty())
+        chain.front()->setFocus(Qt::OtherFocusReason);
+}
+
+void TForm::DoCreate() {
+    if (OnCreate)
+        CallGuarded(OnCreate);
+}
+
+void TForm::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (!shown_) {
+        shown_ = true;
+        if (!loaded_)
+            Loaded();
+        PlaceOnFirstShow();
+    }
+}
+
+void TForm::PlaceOnFirstShow() {
+    const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+    frameSettled_ = !frame.isNull();
+    if (outerWidth_ > 0 && outerHeight_ > 0)
+        resize(std::max(1, outerWidth_ - frame.left() - frame.right()),
+               std::max(1, outerHeight_ - frame.top() - frame.bottom()));
+    detail::PlaceOnScreen(*this, 2);
+}
+
+bool TForm::event(QEvent* event) {
+    const bool result = QMainWindow::event(event);
+    // Under a window manager the frame is known only once it has decorated the window, after the first
+    // show: then the outer size and the centred place are set again, once.
+    if (shown_ && !frameSettled_ && (event->type() == QEvent::Move || event->type() == QEvent::Resize) &&
+        windowHandle() && !windowHandle()->frameMargins().isNull())
+        PlaceOnFirstShow();
+    return result;
+}
+
+void TForm::closeEvent(QCloseEvent* event) {
+    QMainWindow::closeEvent(event);
+    if (event->isAccepted() && Application && Application->MainForm() == this)
+        Application->Terminate();
+}
+
+void TForm::dragEnterEvent(QDragEnterEvent* event) {
+    if (dropHandler_ && !LocalPaths(event->mimeData()).empty())
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void TForm::dragMoveEvent(QDragMoveEvent* event) {
+    if (dropHandler_ && !LocalPaths(event->mimeData()).empty())
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void TForm::dropEvent(QDropEvent* event) {
+    std::vector<std::string> paths = LocalPaths(event->mimeData());
+    if (!dropHandler_ || paths.empty()) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+    // The handler may run a whole conversion with modal prompts: not inside the drop's delivery.
+    QMetaObject::invokeMethod(
+        this,
+        [handler = dropHandler_, paths = std::move(paths)]() mutable {
+            CallGuarded([&] { handler(std::move(paths)); });
+        },
+        Qt::QueuedConnection);
+}
+
+}  // namespace tabulix

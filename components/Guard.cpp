@@ -1,0 +1,30 @@
+#include "components/Guard.h"
+
+#include <exception>
+
+#include "components/Application.h"
+
+namespace tabulix {
+
+namespace {
+// What the box says for a throw that is no std::exception.
+constexpr const char* kUnknownError = "不明なエラー";
+}  // namespace
+
+void CallGuarded(const std::function<void()>& handler) noexcept {
+    try {
+        try {
+            handler();
+        } catch (const std::exception& error) {
+            if (Application)
+                Application->HandleException(error);
+        } catch (...) {
+            if (Application)
+                Application->ShowException(kUnknownError);
+        }
+    } catch (...) {
+        // The box itself failed (out of memory); there is nowhere left to report it.
+    }
+}
+
+}  // namespace tabulix

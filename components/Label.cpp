@@ -1,0 +1,16 @@
+#include "components/Label.h"
+
+#include "components/Forms.h"
+
+namespace tabulix {
+
+TLabel::TLabel(TForm* owner) : QLabel(owner->ClientArea()), TControl(owner, *this) {
+    setTextFormat(Qt::PlainText);
+    setAlignment(Qt::AlignLeft | Qt::AlignTop);
+}
+
+void TLabel::SetCaption(const std::string& caption) { setText(QString::fromStdString(caption)); }
+
+std::string TLabel::Caption() const { return text().toStdString(); }
+
+}  // namespace tabulix

@@ -1,0 +1,288 @@
+#include "components/SpinEdit.h"
+
+#include <QApplication>
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QStyle>
+#include <QStyleOption>
+#include <QTimer>
+#include <climits>
+
+#include "components/Beep.h"
+#include "components/Forms.h"
+#include "components/Guard.h"
+#include "components/ModalScope.h"
+
+namespace tabulix {
+
+namespace {
+int repeatFirst = 400;
+int repeatNext = 100;
+
+int DigitValue(char c, int base) {
+    int value = -1;
+    if (c >= '0' && c <= '9')
+        value = c - '0';
+    else if (c >= 'a' && c <= 'f')
+        value = c - 'a' + 10;
+    else if (c >= 'A' && c <= 'F')
+        value = c - 'A' + 10;
+    return value < base ? value : -1;
+}
+}  // namespace
+
+int ReadSpinValue(const std::string& text, int fallback) {
+    std::size_t i = 0;
+    while (i < text.size() && text[i] == ' ')
+        ++i;
+    bool negative = false;
+    int base = 10;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+        negative = text[i] == '-';
+        ++i;
+    } else if (i < text.size() && text[i] == '$') {
+        base = 16;
+        ++i;
+    }
+    if (i == text.size())
+        return fallback;
+    long long value = 0;
+    for (; i < text.size(); ++i) {
+        const int digit = DigitValue(text[i], base);
+        if (digit < 0)
+            return fallback;
+        value = value * base + digit;
+        if (value > static_cast<long long>(INT_MAX) + 1)
+            return fallback;
+    }
+    if (negative)
+        value = -value;
+    if (value < INT_MIN || value > INT_MAX)
+        return fallback;
+    return static_cast<int>(value);
+}
+
+namespace detail {
+
+// One of the field's two buttons. Qt's auto-repeat restarts its delay when the pointer comes back, so the
+// repeat is driven here: ticks run from press to release, and step only while the pointer is over the button.
+class SpinButton : public QWidget {
+public:
+    SpinButton(TSpinEdit* field, int direction) : QWidget(field), field_(field), direction_(direction) {
+        setFocusPolicy(Qt::NoFocus);
+        setCursor(Qt::ArrowCursor);
+        timer_.setSingleShot(false);
+        connect(&timer_, &QTimer::timeout, this, [this] { Tick(); });
+    }
+
+    void Cancel() {
+        timer_.stop();
+        pressed_ = false;
+        over_ = false;
+        update();
+    }
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override {
+        event->accept();  // never to the field underneath, which would place its caret
+        if (event->button() != Qt::LeftButton || pressed_)
+            return;
+        pressed_ = true;
+        over_ = true;
+        update();
+        timer_.start(repeatFirst);
+        field_->EnterFromButton();
+    }
+
+    void mouseMoveEvent(QMouseEvent* event) override {
+        event->accept();
+        if (!pressed_)
+            return;
+        const bool over = rect().contains(event->position().toPoint());
+        if (over != over_) {
+            over_ = over;
+            update();
+        }
+    }
+
+    void mouseReleaseEvent(QMouseEvent* event) override {
+        event->accept();
+        if (event->button() != Qt::LeftButton || !pressed_)
+            return;
+        const bool over = rect().contains(event->position().toPoint());
+        Cancel();
+        if (over)
+            field_->Step(direction_ * field_->Increment());
+    }
+
+    void mouseDoubleClickEvent(QMouseEvent* event) override {
+        // A second quick click is a click like the first.
+        mousePressEvent(event);
+    }
+
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        QStyleOptionButton option;
+        option.initFrom(this);
+        option.state |= (pressed_ && over_) ? QStyle::State_Sunken : QStyle::State_Raised;
+        style()->drawPrimitive(QStyle::PE_PanelButtonBevel, &option, &painter, this);
+        QStyleOption arrow;
+        arrow.initFrom(this);
+        arrow.rect = rect().adjusted(2, 1, -2, -1);
+        style()->drawPrimitive(direction_ > 0 ? QStyle::PE_IndicatorArrowUp : QStyle::PE_IndicatorArrowDown,
+                               &arrow, &painter, this);
+    }
+
+private:
+    void Tick() {
+        timer_.setInterval(repeatNext);
+        if (over_)
+            field_->Step(direction_ * field_->Increment());
+    }
+
+    TSpinEdit* field_;
+    int direction_;
+    QTimer timer_;
+    bool pressed_ = false;
+    bool over_ = false;
+};
+
+void CancelSpinRepeats() {
+    for (QWidget* widget : QApplication::allWidgets())
+        if (auto* button = dynamic_cast<SpinButton*>(widget))
+            button->Cancel();
+}
+
+}  // namespace detail
+
+TSpinEdit::TSpinEdit(TForm* owner)
+    : QLineEdit(owner->ClientArea()),
+      TControl(owner, *this),
+      up_(new detail::SpinButton(this, +1)),
+      down_(new detail::SpinButton(this, -1)) {
+    // Dropped files go to the form, not into the text.
+    setAcceptDrops(false);
+    connect(this, &QLineEdit::textChanged, this, [this](const QString& text) { TextChanged(text); });
+    PlaceButtons();
+}
+
+TSpinEdit::~TSpinEdit() = default;
+
+int TSpinEdit::Value() const { return ReadSpinValue(Text(), minValue_); }
+
+void TSpinEdit::SetValue(int value) { SetText(std::to_string(Clamp(value))); }
+
+std::string TSpinEdit::Text() const { return text().toStdString(); }
+
+void TSpinEdit::SetText(const std::string& text) {
+    const QString newText = QString::fromStdString(text);
+    if (newText != this->text())
+        setText(newText);
+}
+
+void TSpinEdit::SetRepeatTiming(int first, int next) {
+    repeatFirst = first;
+    repeatNext = next;
+}
+
+QWidget* TSpinEdit::UpButton() const { return up_; }
+QWidget* TSpinEdit::DownButton() const { return down_; }
+
+int TSpinEdit::Clamp(int value) const {
+    // Equal bounds mean no bounds.
+    if (maxValue_ == minValue_)
+        return value;
+    if (value < minValue_)
+        return minValue_;
+    if (value > maxValue_)
+        return maxValue_;
+    return value;
+}
+
+void TSpinEdit::Step(int delta) {
+    const long long target = static_cast<long long>(Value()) + delta;
+    const int bounded = static_cast<int>(std::clamp<long long>(target, INT_MIN, INT_MAX));
+    SetValue(bounded);
+}
+
+void TSpinEdit::EnterFromButton() {
+    if (hasFocus())
+        return;
+    setFocus(Qt::OtherFocusReason);
+    selectAll();
+}
+
+void TSpinEdit::TextChanged(const QString& text) {
+    if (text == lastText_)
+        return;
+    lastText_ = text;
+    if (!Loading() && OnChange)
+        CallGuarded(OnChange);
+}
+
+void TSpinEdit::keyPressEvent(QKeyEvent* event) {
+    const Qt::KeyboardModifiers chord = event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+    if (chord == Qt::NoModifier && (event->key() == Qt::Key_Up || event->key() == Qt::Key_Down)) {
+        Step(event->key() == Qt::Key_Up ? increment_ : -increment_);
+        return;
+    }
+    // Chords are commands (copy, paste, mnemonics), not typed characters.
+    if (chord == Qt::NoModifier) {
+        if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+            Beep();
+            return;
+        }
+        const QString typed = event->text();
+        if (!typed.isEmpty()) {
+            const QChar c = typed.front();
+            const bool control = c.unicode() < 0x20 || c.unicode() == 0x7f;
+            const bool accepted = control || (c >= QLatin1Char('0') && c <= QLatin1Char('9')) ||
+                                  c == QLatin1Char('+') || c == QLatin1Char('-') || c == QLatin1Char('.');
+            if (!accepted) {
+                Beep();
+                return;
+            }
+        }
+    }
+    QLineEdit::keyPressEvent(event);
+}
+
+void TSpinEdit::focusOutEvent(QFocusEvent* event) {
+    QLineEdit::focusOutEvent(event);
+    // Only a move to another control of this window clamps; a menu, another window or a box does not.
+    const Qt::FocusReason reason = event->reason();
+    if (reason == Qt::PopupFocusReason || reason == Qt::ActiveWindowFocusReason)
+        return;
+    const QWidget* next = QApplication::focusWidget();
+    if (!next || next == this || next->window() != window())
+        return;
+    const int value = Value();
+    if (Clamp(value) != value)
+        SetValue(value);
+}
+
+void TSpinEdit::resizeEvent(QResizeEvent* event) {
+    QLineEdit::resizeEvent(event);
+    PlaceButtons();
+}
+
+void TSpinEdit::Loaded(const TScale& scale) {
+    buttonWidth_ = scale(15);
+    TControl::Loaded(scale);
+    PlaceButtons();
+}
+
+void TSpinEdit::PlaceButtons() {
+    const int inset = 1;
+    const int width = std::min(buttonWidth_, std::max(0, this->width() - 2 * inset));
+    const int inner = std::max(0, height() - 2 * inset);
+    const int upper = inner / 2;
+    const int left = this->width() - inset - width;
+    up_->setGeometry(left, inset, width, upper);
+    down_->setGeometry(left, inset + upper, width, inner - upper);
+    setTextMargins(0, 0, width, 0);
+}
+
+}  // namespace tabulix

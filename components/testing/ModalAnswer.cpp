@@ -1,0 +1,86 @@
+#include "components/testing/ModalAnswer.h"
+
+#include <QApplication>
+#include <QDateTime>
+#include <QDialog>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace tabulix::testing {
+
+namespace {
+constexpr const char* kSeen = "tabulixModalAnswerSeen";
+
+void Dismiss(QWidget* widget) {
+    if (auto* dialog = qobject_cast<QDialog*>(widget))
+        dialog->reject();
+    else
+        widget->close();
+}
+}  // namespace
+
+ModalAnswer::ModalAnswer(std::vector<Answer> answers, std::chrono::milliseconds watchdog)
+    : answers_(std::move(answers)), watchdog_(watchdog) {
+    poll_.setInterval(10);
+    QObject::connect(&poll_, &QTimer::timeout, &poll_, [this] { Poll(); });
+    poll_.start();
+}
+
+ModalAnswer::~ModalAnswer() { poll_.stop(); }
+
+void ModalAnswer::Poll() {
+    QWidget* modal = QApplication::activeModalWidget();
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    if (!modal || !modal->isVisible()) {
+        waitingSince_ = 0;
+        return;
+    }
+    if (!modal->property(kSeen).toBool()) {
+        modal->setProperty(kSeen, true);
+        waitingSince_ = now;
+        if (static_cast<std::size_t>(answered_) < answers_.size()) {
+            Answer answer = answers_[static_cast<std::size_t>(answered_++)];
+            answer(modal);
+        } else {
+            ++unexpected_;
+            Dismiss(modal);
+        }
+        return;
+    }
+    // An answer that left its dialog open: close it rather than hang the test.
+    if (waitingSince_ != 0 && now - waitingSince_ > watchdog_.count()) {
+        ++unexpected_;
+        waitingSince_ = 0;
+        Dismiss(modal);
+    }
+}
+
+void AcceptFileDialog(QWidget* dialog, const QString& path) {
+    auto* files = qobject_cast<QFileDialog*>(dialog);
+    if (!files) {
+        Dismiss(dialog);
+        return;
+    }
+    files->selectFile(path);
+    QMetaObject::invokeMethod(files, "accept");  // protected in QFileDialog, a slot all the same
+}
+
+void CancelDialog(QWidget* dialog) { Dismiss(dialog); }
+
+std::string MessageBoxText(QWidget* dialog) {
+    auto* box = qobject_cast<QMessageBox*>(dialog);
+    return box ? box->text().toStdString() : std::string();
+}
+
+std::string DialogCaption(QWidget* dialog) { return dialog->windowTitle().toStdString(); }
+
+void ClickOk(QWidget* dialog) {
+    auto* box = qobject_cast<QMessageBox*>(dialog);
+    if (box && box->button(QMessageBox::Ok))
+        box->button(QMessageBox::Ok)->click();
+    else
+        Dismiss(dialog);
+}
+
+}  // namespace tabulix::testing
