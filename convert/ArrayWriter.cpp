@@ -35,9 +35,57 @@ std::string_view TypeWord(ElementWidth width) {
 }
 
 // Text is formatted into this staging area and handed on in large pieces; the output file still sends
-// it in 128-byte writes. The slack holds one more element and a line end past the mark.
+// it in 128-byte writes. The slack past the mark holds a whole row and the last one.
 constexpr std::size_t StageMark = 16 * 1024;
-constexpr std::size_t StageSize = StageMark + 64;
+constexpr std::size_t StageSize = StageMark + 256;
+
+// "0x" and the element's 2·W digits, most significant byte first (the bytes are little-endian).
+template <int W>
+char* FormatElement(char* p, const unsigned char* element) {
+    p[0] = '0';
+    p[1] = 'x';
+    for (int i = 0; i < W; ++i)
+        std::memcpy(p + 2 + 2 * i, &HexPairs[2 * element[W - 1 - i]], 2);
+    return p + 2 + 2 * W;
+}
+
+// The element rows for count > 0 bytes. Every row before the last is full, so it needs no test of what
+// remains; the last row's bytes are copied into zeroed room so that a partial element reads zeros.
+template <int W>
+void WriteRows(TextOutputFile& out, const unsigned char* bytes, std::uint64_t count) {
+    constexpr std::uint64_t RowBytes = ElementsPerRow * W;
+    const std::uint64_t elements = count / W + (count % W != 0 ? 1 : 0);
+    const std::uint64_t fullRows = (elements - 1) / ElementsPerRow;
+
+    char stage[StageSize];
+    char* p = stage;
+    const unsigned char* row = bytes;
+    for (std::uint64_t r = 0; r < fullRows; ++r, row += RowBytes) {
+        for (int k = 0; k < ElementsPerRow; ++k) {
+            p = FormatElement<W>(p, row + k * W);
+            *p++ = ',';
+        }
+        std::memcpy(p, "\r\n", 2);
+        p += 2;
+        if (static_cast<std::size_t>(p - stage) >= StageMark) {
+            out.Write(stage, static_cast<std::size_t>(p - stage));
+            p = stage;
+        }
+    }
+
+    unsigned char last[RowBytes] = {};
+    const auto rest = static_cast<std::size_t>(count - fullRows * RowBytes);  // 1 to 8·W bytes
+    std::memcpy(last, row, rest);
+    const std::size_t lastElements = (rest + W - 1) / W;
+    for (std::size_t k = 0; k < lastElements; ++k) {
+        p = FormatElement<W>(p, last + k * W);
+        if (k + 1 < lastElements)
+            *p++ = ',';
+    }
+    std::memcpy(p, "};\r\n", 4);
+    p += 4;
+    out.Write(stage, static_cast<std::size_t>(p - stage));
+}
 
 }  // namespace
 
@@ -60,45 +108,17 @@ void WriteArraySource(TextOutputFile& out, const unsigned char* bytes, std::uint
         return;
     }
 
-    const auto w = static_cast<std::uint64_t>(width);
-    const std::uint64_t whole = count / w;  // elements with all their bytes in the input
-    const std::size_t tail = count % w;     // bytes of a last partial element
-    const std::uint64_t elements = whole + (tail != 0 ? 1 : 0);
-
-    char stage[StageSize];
-    char* p = stage;
-    int column = 0;
-    for (std::uint64_t k = 0; k < elements; ++k) {
-        unsigned char element[4] = {0, 0, 0, 0};
-        const unsigned char* e = bytes + k * w;
-        if (k == whole) {  // the partial one: its missing high bytes are 0
-            std::memcpy(element, e, tail);
-            e = element;
-        }
-        *p++ = '0';
-        *p++ = 'x';
-        for (int i = width - 1; i >= 0; --i) {  // most significant byte first
-            std::memcpy(p, &HexPairs[2 * e[i]], 2);
-            p += 2;
-        }
-        if (++column == ElementsPerRow || k + 1 == elements) {
-            if (k + 1 == elements) {
-                std::memcpy(p, "};\r\n", 4);
-                p += 4;
-            } else {
-                std::memcpy(p, ",\r\n", 3);
-                p += 3;
-            }
-            column = 0;
-        } else {
-            *p++ = ',';
-        }
-        if (static_cast<std::size_t>(p - stage) >= StageMark) {
-            out.Write(stage, static_cast<std::size_t>(p - stage));
-            p = stage;
-        }
+    switch (width) {
+        case 1:
+            WriteRows<1>(out, bytes, count);
+            break;
+        case 2:
+            WriteRows<2>(out, bytes, count);
+            break;
+        default:
+            WriteRows<4>(out, bytes, count);
+            break;
     }
-    out.Write(stage, static_cast<std::size_t>(p - stage));
 }
 
 }  // namespace tabulix
