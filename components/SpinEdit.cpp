@@ -66,11 +66,14 @@ int ReadSpinValue(const std::string& text, int fallback) {
 
 namespace detail {
 
-// One of the field's two buttons. Qt's auto-repeat restarts its delay when the pointer comes back, so the
+// One of the field's two buttons. They are the field's siblings, not its children: a press on a child would
+// make Qt hand the field the focus by mouse before the button sees the press, and the field must take the
+// focus only for the left button, with its whole text selected. Qt's auto-repeat restarts its delay when the pointer comes back, so the
 // repeat is driven here: ticks run from press to release, and step only while the pointer is over the button.
 class SpinButton : public QWidget {
 public:
-    SpinButton(TSpinEdit* field, int direction) : QWidget(field), field_(field), direction_(direction) {
+    SpinButton(TSpinEdit* field, int direction)
+        : QWidget(field->parentWidget()), field_(field), direction_(direction) {
         setFocusPolicy(Qt::NoFocus);
         setCursor(Qt::ArrowCursor);
         timer_.setSingleShot(false);
@@ -168,7 +171,29 @@ TSpinEdit::TSpinEdit(TForm* owner)
     PlaceButtons();
 }
 
-TSpinEdit::~TSpinEdit() = default;
+TSpinEdit::~TSpinEdit() {
+    delete up_;
+    delete down_;
+}
+
+void TSpinEdit::setVisible(bool visible) {
+    QLineEdit::setVisible(visible);
+    up_->setVisible(visible);
+    down_->setVisible(visible);
+}
+
+void TSpinEdit::changeEvent(QEvent* event) {
+    QLineEdit::changeEvent(event);
+    if (event->type() == QEvent::EnabledChange) {
+        up_->setEnabled(isEnabled());
+        down_->setEnabled(isEnabled());
+    }
+}
+
+void TSpinEdit::moveEvent(QMoveEvent* event) {
+    QLineEdit::moveEvent(event);
+    PlaceButtons();
+}
 
 int TSpinEdit::Value() const { return ReadSpinValue(Text(), minValue_); }
 
@@ -279,9 +304,11 @@ void TSpinEdit::PlaceButtons() {
     const int width = std::min(buttonWidth_, std::max(0, this->width() - 2 * inset));
     const int inner = std::max(0, height() - 2 * inset);
     const int upper = inner / 2;
-    const int left = this->width() - inset - width;
-    up_->setGeometry(left, inset, width, upper);
-    down_->setGeometry(left, inset + upper, width, inner - upper);
+    const int left = x() + this->width() - inset - width;
+    up_->setGeometry(left, y() + inset, width, upper);
+    down_->setGeometry(left, y() + inset + upper, width, inner - upper);
+    up_->raise();
+    down_->raise();
     setTextMargins(0, 0, width, 0);
 }
 

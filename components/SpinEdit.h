@@ -58,8 +58,11 @@ public:
     QWidget* DownButton() const;
 
     void Loaded(const TScale& scale) override;
+    void setVisible(bool visible) override;
 
 protected:
+    void changeEvent(QEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;

@@ -3,7 +3,10 @@
 #include <QApplication>
 #include <QDateTime>
 #include <QDialog>
+#include <QAbstractItemView>
 #include <QFileDialog>
+#include <QItemSelectionModel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -62,7 +65,15 @@ void AcceptFileDialog(QWidget* dialog, const QString& path) {
         Dismiss(dialog);
         return;
     }
-    files->selectFile(path);
+    // Typed as a user would. selectFile() skips the name field while it has the focus, and a selection the
+    // dialog made in its file list once the folder had loaded would win over the typed name.
+    if (auto* name = files->findChild<QLineEdit*>("fileNameEdit"))
+        name->setText(path);
+    else
+        files->selectFile(path);
+    for (auto* view : files->findChildren<QAbstractItemView*>())
+        if (view->selectionModel())
+            view->selectionModel()->clearSelection();
     QMetaObject::invokeMethod(files, "accept");  // protected in QFileDialog, a slot all the same
 }
 
