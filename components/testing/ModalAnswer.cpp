@@ -1,14 +1,15 @@
 #include "components/testing/ModalAnswer.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QDateTime>
 #include <QDialog>
-#include <QAbstractItemView>
 #include <QFileDialog>
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSignalBlocker>
 
 namespace tabulix::testing {
 
@@ -30,7 +31,9 @@ ModalAnswer::ModalAnswer(std::vector<Answer> answers, std::chrono::milliseconds 
     poll_.start();
 }
 
-ModalAnswer::~ModalAnswer() { poll_.stop(); }
+ModalAnswer::~ModalAnswer() {
+    poll_.stop();
+}
 
 void ModalAnswer::Poll() {
     QWidget* modal = QApplication::activeModalWidget();
@@ -67,9 +70,12 @@ void AcceptFileDialog(QWidget* dialog, const QString& path) {
     }
     // Typed as a user would. selectFile() skips the name field while it has the focus, and a selection the
     // dialog made in its file list once the folder had loaded would win over the typed name.
-    if (auto* name = files->findChild<QLineEdit*>("fileNameEdit"))
+    if (auto* name = files->findChild<QLineEdit*>("fileNameEdit")) {
+        // Without its signals: the dialog's completion would select the typed file in its list, which
+        // puts the bare name back into the field, resolved against whatever folder the dialog shows.
+        const QSignalBlocker quiet(name);
         name->setText(path);
-    else
+    } else
         files->selectFile(path);
     for (auto* view : files->findChildren<QAbstractItemView*>())
         if (view->selectionModel())
@@ -77,14 +83,18 @@ void AcceptFileDialog(QWidget* dialog, const QString& path) {
     QMetaObject::invokeMethod(files, "accept");  // protected in QFileDialog, a slot all the same
 }
 
-void CancelDialog(QWidget* dialog) { Dismiss(dialog); }
+void CancelDialog(QWidget* dialog) {
+    Dismiss(dialog);
+}
 
 std::string MessageBoxText(QWidget* dialog) {
     auto* box = qobject_cast<QMessageBox*>(dialog);
     return box ? box->text().toStdString() : std::string();
 }
 
-std::string DialogCaption(QWidget* dialog) { return dialog->windowTitle().toStdString(); }
+std::string DialogCaption(QWidget* dialog) {
+    return dialog->windowTitle().toStdString();
+}
 
 void ClickOk(QWidget* dialog) {
     auto* box = qobject_cast<QMessageBox*>(dialog);
