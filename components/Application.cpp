@@ -16,7 +16,7 @@ constexpr const char* kUnknownError = "不明なエラー";
 // The last-resort net: whatever still throws inside event delivery is caught here and shown once control
 // is back in the event loop; a dialog opened inside notify() would run a loop inside Qt's dispatch.
 class GuardedApplication : public QApplication {
-public:
+  public:
     using QApplication::QApplication;
 
     bool notify(QObject* receiver, QEvent* event) override {
@@ -30,7 +30,7 @@ public:
         return false;
     }
 
-private:
+  private:
     void Queue(std::string message) noexcept {
         try {
             QMetaObject::invokeMethod(
@@ -71,8 +71,8 @@ TApplication::~TApplication() {
 }
 
 void TApplication::SetTitle(const std::string& title) {
+    // Not Qt's display name: the window system would append it to every other window's caption.
     title_ = title;
-    QGuiApplication::setApplicationDisplayName(QString::fromStdString(title));
 }
 
 void TApplication::Adopt(TForm* form) {
@@ -99,8 +99,12 @@ void TApplication::Terminate() {
     QCoreApplication::exit(0);
 }
 
-void TApplication::HandleException(const std::exception& error) { ShowException(error.what()); }
+void TApplication::HandleException(const std::exception& error) {
+    ShowException(error.what());
+}
 
-void TApplication::ShowException(const std::string& message) { ShowErrorBox(message); }
+void TApplication::ShowException(const std::string& message) {
+    ShowErrorBox(message);
+}
 
 }  // namespace tabulix

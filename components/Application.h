@@ -25,7 +25,7 @@
 namespace tabulix {
 
 class TApplication {
-public:
+  public:
     TApplication();
     ~TApplication();
     TApplication(const TApplication&) = delete;
@@ -33,7 +33,7 @@ public:
 
     void Initialize() {}
 
-    // Captions the boxes and the taskbar entry.
+    // Captions the error and message boxes.
     void SetTitle(const std::string& title);
     const std::string& Title() const { return title_; }
 
@@ -62,9 +62,9 @@ public:
     void HandleException(const std::exception& error);
     void ShowException(const std::string& message);
 
-    QApplication* Qt() const { return qt_.get(); }
+    QApplication* QtApplication() const { return qt_.get(); }
 
-private:
+  private:
     void Adopt(TForm* form);
 
     std::unique_ptr<QApplication> qt_;

@@ -62,9 +62,13 @@ TBitBtn::TBitBtn(TForm* owner, TBitBtnKind kind)
     });
 }
 
-void TBitBtn::SetCaption(const std::string& caption) { setText(QString::fromStdString(caption)); }
+void TBitBtn::SetCaption(const std::string& caption) {
+    setText(QString::fromStdString(caption));
+}
 
-std::string TBitBtn::Caption() const { return text().toStdString(); }
+std::string TBitBtn::Caption() const {
+    return text().toStdString();
+}
 
 void TBitBtn::Loaded(const TScale& scale) {
     TControl::Loaded(scale);
@@ -72,7 +76,8 @@ void TBitBtn::Loaded(const TScale& scale) {
 }
 
 void TBitBtn::keyPressEvent(QKeyEvent* event) {
-    const Qt::KeyboardModifiers chord = event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+    const Qt::KeyboardModifiers chord =
+        event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
     if (chord == Qt::NoModifier && !event->isAutoRepeat()) {
         // Outside a dialog Qt's push button ignores Enter; this one takes it as a press.
         if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {

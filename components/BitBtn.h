@@ -20,7 +20,7 @@ namespace tabulix {
 enum class TBitBtnKind { Custom, Close };
 
 class TBitBtn : public QPushButton, public TControl {
-public:
+  public:
     TBitBtn(TForm* owner, TBitBtnKind kind);
     void SetCaption(const std::string& caption);
     std::string Caption() const;
@@ -31,10 +31,10 @@ public:
 
     void Loaded(const TScale& scale) override;
 
-protected:
+  protected:
     void keyPressEvent(QKeyEvent* event) override;
 
-private:
+  private:
     TBitBtnKind kind_;
 };
 

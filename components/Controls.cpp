@@ -40,7 +40,9 @@ void TControl::SetFont(const TFont& font) {
         Loaded(owner_ ? owner_->Scale() : TScale{});
 }
 
-void TControl::SetTabOrder(int order) { tabOrder_ = order; }
+void TControl::SetTabOrder(int order) {
+    tabOrder_ = order;
+}
 
 void TControl::Loaded(const TScale& scale) {
     widget_.setGeometry(scale(left_), scale(top_), scale(width_), scale(height_));

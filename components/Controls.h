@@ -45,7 +45,7 @@ class TForm;
 
 // Mixed into every control class next to its Qt widget base.
 class TControl {
-public:
+  public:
     virtual ~TControl() = default;
     TControl(const TControl&) = delete;
     TControl& operator=(const TControl&) = delete;
@@ -65,12 +65,12 @@ public:
     // Called by TForm::Loaded(): applies the scaled geometry and font, then ends loading.
     virtual void Loaded(const TScale& scale);
 
-protected:
+  protected:
     // widget is the control itself (its Qt base); it is parented to the form's client area.
     TControl(TForm* owner, QWidget& widget);
     QWidget& Widget() const { return widget_; }
 
-private:
+  private:
     TForm* owner_;
     QWidget& widget_;
     int left_ = 0, top_ = 0, width_ = 0, height_ = 0;

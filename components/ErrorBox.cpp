@@ -17,7 +17,7 @@ std::string ErrorBoxText(std::string_view message) {
 }
 
 void ShowErrorBox(const std::string& message) {
-    detail::ModalScope scope(true);
+    detail::ModalScope scope;
     const QString title = Application ? QString::fromStdString(Application->Title()) : QString();
     QMessageBox box(QMessageBox::Critical, title, QString::fromStdString(ErrorBoxText(message)),
                     QMessageBox::Ok, scope.Previous());

@@ -15,10 +15,10 @@ namespace {
 constexpr int kMaxNameLength = 259;
 
 class PlacedFileDialog : public QFileDialog {
-public:
+  public:
     using QFileDialog::QFileDialog;
 
-protected:
+  protected:
     void showEvent(QShowEvent* event) override {
         QFileDialog::showEvent(event);
         detail::PlaceOnScreen(*this, 3);
@@ -29,7 +29,7 @@ protected:
 TFileDialog::TFileDialog(TForm* owner, bool save) : QObject(owner), save_(save) {}
 
 bool TFileDialog::Execute() {
-    detail::ModalScope scope(false);
+    detail::ModalScope scope;
     PlacedFileDialog dialog(qobject_cast<QWidget*>(parent()));
     // Qt's own dialog, so that placement and settings are ours on every desktop.
     dialog.setOption(QFileDialog::DontUseNativeDialog);

@@ -23,26 +23,26 @@ namespace tabulix {
 class TForm;
 
 class TFileDialog : public QObject {
-public:
+  public:
     // Shows the prompt modally; true when a file was chosen.
     bool Execute();
 
     std::string FileName;
 
-protected:
+  protected:
     TFileDialog(TForm* owner, bool save);
 
-private:
+  private:
     bool save_;
 };
 
 class TOpenDialog : public TFileDialog {
-public:
+  public:
     explicit TOpenDialog(TForm* owner) : TFileDialog(owner, false) {}
 };
 
 class TSaveDialog : public TFileDialog {
-public:
+  public:
     explicit TSaveDialog(TForm* owner) : TFileDialog(owner, true) {}
 };
 

@@ -47,16 +47,22 @@ std::vector<std::string> LocalPaths(const QMimeData* data) {
 
 }  // namespace
 
-TForm::TForm(QWidget* parent) : QMainWindow(parent), client_(new QWidget(this)) {
+TForm::TForm(QWidget* parent) : QMainWindow(parent) {
+    // Made here, not in the initialiser list: adding a child sends this form events, which read members.
+    client_ = new QWidget(this);
     setCentralWidget(client_);
     SetFont(font_);
 }
 
 TForm::~TForm() = default;
 
-void TForm::SetCaption(const std::string& caption) { setWindowTitle(QString::fromStdString(caption)); }
+void TForm::SetCaption(const std::string& caption) {
+    setWindowTitle(QString::fromStdString(caption));
+}
 
-std::string TForm::Caption() const { return windowTitle().toStdString(); }
+std::string TForm::Caption() const {
+    return windowTitle().toStdString();
+}
 
 void TForm::SetSize(int width, int height) {
     outerWidth_ = width;
@@ -73,9 +79,13 @@ void TForm::SetFont(const TFont& font) {
     }
 }
 
-void TForm::SetIcon(const QIcon& icon) { setWindowIcon(icon); }
+void TForm::SetIcon(const QIcon& icon) {
+    setWindowIcon(icon);
+}
 
-void TForm::SetIcon(const char* const* xpm) { setWindowIcon(QIcon(QPixmap(xpm))); }
+void TForm::SetIcon(const char* const* xpm) {
+    setWindowIcon(QIcon(QPixmap(xpm)));
+}
 
 void TForm::AcceptDroppedFiles(std::function<void(std::vector<std::string>)> handler) {
     dropHandler_ = std::move(handler);

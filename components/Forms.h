@@ -35,7 +35,7 @@ namespace tabulix {
 class TMainMenu;
 
 class TForm : public QMainWindow {
-public:
+  public:
     explicit TForm(QWidget* parent = nullptr);
     ~TForm() override;
 
@@ -68,7 +68,7 @@ public:
     // Runs OnCreate through the guard; called by TApplication::CreateForm.
     void DoCreate();
 
-protected:
+  protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
@@ -76,11 +76,11 @@ protected:
     void dropEvent(QDropEvent* event) override;
     bool event(QEvent* event) override;
 
-private:
+  private:
     friend class TMainMenu;
     void PlaceOnFirstShow();
 
-    QWidget* client_;
+    QWidget* client_ = nullptr;
     TFont font_;
     int outerWidth_ = 0, outerHeight_ = 0;
     TScale scale_;

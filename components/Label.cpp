@@ -9,8 +9,12 @@ TLabel::TLabel(TForm* owner) : QLabel(owner->ClientArea()), TControl(owner, *thi
     setAlignment(Qt::AlignLeft | Qt::AlignTop);
 }
 
-void TLabel::SetCaption(const std::string& caption) { setText(QString::fromStdString(caption)); }
+void TLabel::SetCaption(const std::string& caption) {
+    setText(QString::fromStdString(caption));
+}
 
-std::string TLabel::Caption() const { return text().toStdString(); }
+std::string TLabel::Caption() const {
+    return text().toStdString();
+}
 
 }  // namespace tabulix

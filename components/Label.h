@@ -9,7 +9,7 @@
 namespace tabulix {
 
 class TLabel : public QLabel, public TControl {
-public:
+  public:
     explicit TLabel(TForm* owner);
     void SetCaption(const std::string& caption);
     std::string Caption() const;

@@ -54,7 +54,9 @@ void TMenuItem::SetCaption(const std::string& caption) {
         subMenu_->setTitle(action_->text());
 }
 
-std::string TMenuItem::Caption() const { return action_->text().replace(QStringLiteral("&&"), "&").toStdString(); }
+std::string TMenuItem::Caption() const {
+    return action_->text().replace(QStringLiteral("&&"), "&").toStdString();
+}
 
 QMenu* TMenuItem::SubMenu() {
     if (!subMenu_) {

@@ -21,16 +21,16 @@ namespace tabulix {
 class TForm;
 
 class TMainMenu : public QObject {
-public:
+  public:
     explicit TMainMenu(TForm* owner);
     QMenuBar* MenuBar() const { return bar_; }
 
-private:
+  private:
     QMenuBar* bar_;
 };
 
 class TMenuItem : public QObject {
-public:
+  public:
     explicit TMenuItem(TMainMenu* menu);
     explicit TMenuItem(TMenuItem* parentItem);
 
@@ -41,7 +41,7 @@ public:
 
     std::function<void()> OnClick;
 
-private:
+  private:
     QMenu* SubMenu();
     QAction* action_;
     QMenu* subMenu_ = nullptr;

@@ -10,10 +10,10 @@ namespace tabulix {
 
 namespace {
 class CentredBox : public QMessageBox {
-public:
+  public:
     using QMessageBox::QMessageBox;
 
-protected:
+  protected:
     void showEvent(QShowEvent* event) override {
         QMessageBox::showEvent(event);  // settles the box's size
         detail::PlaceOnScreen(*this, 2);
@@ -22,7 +22,7 @@ protected:
 }  // namespace
 
 void ShowMessage(const std::string& text) {
-    detail::ModalScope scope(false);
+    detail::ModalScope scope;
     const QString title = Application ? QString::fromStdString(Application->Title()) : QString();
     CentredBox box(QMessageBox::NoIcon, title, QString::fromStdString(text), QMessageBox::NoButton,
                    scope.Previous());

@@ -7,12 +7,10 @@
 
 namespace tabulix::detail {
 
-ModalScope::ModalScope(bool releaseMouse) : previous_(QApplication::activeWindow()) {
-    if (releaseMouse) {
-        if (QWidget* grabber = QWidget::mouseGrabber())
-            grabber->releaseMouse();
-        CancelSpinRepeats();
-    }
+ModalScope::ModalScope() : previous_(QApplication::activeWindow()) {
+    if (QWidget* grabber = QWidget::mouseGrabber())
+        grabber->releaseMouse();
+    CancelSpinRepeats();
     // A busy cursor belongs to the work, not to the prompt the work opens.
     while (const QCursor* cursor = QApplication::overrideCursor()) {
         suspendedCursors_.push_back(*cursor);

@@ -9,9 +9,9 @@
 namespace tabulix::detail {
 
 class ModalScope {
-public:
-    // releaseMouse: end any mouse grab and held spin buttons first (the error box does).
-    explicit ModalScope(bool releaseMouse);
+  public:
+    // Ends any mouse grab and stops held spin buttons: the release would go to the dialog.
+    ModalScope();
     ~ModalScope();
     ModalScope(const ModalScope&) = delete;
     ModalScope& operator=(const ModalScope&) = delete;
@@ -19,7 +19,7 @@ public:
     // The window active before, as parent for the dialog; may be null.
     QWidget* Previous() const { return previous_; }
 
-private:
+  private:
     QPointer<QWidget> previous_;
     std::vector<QCursor> suspendedCursors_;
 };
@@ -28,7 +28,8 @@ private:
 void CancelSpinRepeats();
 
 // Moves a top-level widget about to be shown: centred horizontally on the primary screen, its top at
-// 1/verticalDivisor of the free height, never above or left of the screen's corner. Frame included where known.
+// 1/verticalDivisor of the free height, never above or left of the screen's corner. Frame included where
+// known.
 void PlaceOnScreen(QWidget& window, int verticalDivisor);
 
 }  // namespace tabulix::detail

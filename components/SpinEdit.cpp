@@ -68,10 +68,11 @@ namespace detail {
 
 // One of the field's two buttons. They are the field's siblings, not its children: a press on a child would
 // make Qt hand the field the focus by mouse before the button sees the press, and the field must take the
-// focus only for the left button, with its whole text selected. Qt's auto-repeat restarts its delay when the pointer comes back, so the
-// repeat is driven here: ticks run from press to release, and step only while the pointer is over the button.
+// focus only for the left button, with its whole text selected. Qt's auto-repeat restarts its delay when the
+// pointer comes back, so the repeat is driven here: ticks run from press to release, and step only while the
+// pointer is over the button.
 class SpinButton : public QWidget {
-public:
+  public:
     SpinButton(TSpinEdit* field, int direction)
         : QWidget(field->parentWidget()), field_(field), direction_(direction) {
         setFocusPolicy(Qt::NoFocus);
@@ -87,7 +88,7 @@ public:
         update();
     }
 
-protected:
+  protected:
     void mousePressEvent(QMouseEvent* event) override {
         event->accept();  // never to the field underneath, which would place its caret
         if (event->button() != Qt::LeftButton || pressed_)
@@ -138,7 +139,7 @@ protected:
                                &arrow, &painter, this);
     }
 
-private:
+  private:
     void Tick() {
         timer_.setInterval(repeatNext);
         if (over_)
@@ -195,11 +196,17 @@ void TSpinEdit::moveEvent(QMoveEvent* event) {
     PlaceButtons();
 }
 
-int TSpinEdit::Value() const { return ReadSpinValue(Text(), minValue_); }
+int TSpinEdit::Value() const {
+    return ReadSpinValue(Text(), minValue_);
+}
 
-void TSpinEdit::SetValue(int value) { SetText(std::to_string(Clamp(value))); }
+void TSpinEdit::SetValue(int value) {
+    SetText(std::to_string(Clamp(value)));
+}
 
-std::string TSpinEdit::Text() const { return text().toStdString(); }
+std::string TSpinEdit::Text() const {
+    return text().toStdString();
+}
 
 void TSpinEdit::SetText(const std::string& text) {
     const QString newText = QString::fromStdString(text);
@@ -212,8 +219,12 @@ void TSpinEdit::SetRepeatTiming(int first, int next) {
     repeatNext = next;
 }
 
-QWidget* TSpinEdit::UpButton() const { return up_; }
-QWidget* TSpinEdit::DownButton() const { return down_; }
+QWidget* TSpinEdit::UpButton() const {
+    return up_;
+}
+QWidget* TSpinEdit::DownButton() const {
+    return down_;
+}
 
 int TSpinEdit::Clamp(int value) const {
     // Equal bounds mean no bounds.
@@ -248,7 +259,8 @@ void TSpinEdit::TextChanged(const QString& text) {
 }
 
 void TSpinEdit::keyPressEvent(QKeyEvent* event) {
-    const Qt::KeyboardModifiers chord = event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+    const Qt::KeyboardModifiers chord =
+        event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
     if (chord == Qt::NoModifier && (event->key() == Qt::Key_Up || event->key() == Qt::Key_Down)) {
         Step(event->key() == Qt::Key_Up ? increment_ : -increment_);
         return;

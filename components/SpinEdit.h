@@ -3,8 +3,8 @@
 //
 //     SpinEdit1 = new TSpinEdit(this);
 //     SpinEdit1->SetBounds(0, 13, 97, 22);
-//     SpinEdit1->SetMinValue(1); SpinEdit1->SetMaxValue(4); SpinEdit1->SetValue(4); SpinEdit1->SetIncrement(1);
-//     SpinEdit1->SetFont({"ＭＳ Ｐゴシック", -13, TFontCharset::ShiftJis});
+//     SpinEdit1->SetMinValue(1); SpinEdit1->SetMaxValue(4); SpinEdit1->SetValue(4);
+//     SpinEdit1->SetIncrement(1); SpinEdit1->SetFont({"ＭＳ Ｐゴシック", -13, TFontCharset::ShiftJis});
 //     SpinEdit1->SetTabOrder(1);
 //     SpinEdit1->OnChange = [this] { SpinEdit1Change(); };
 //
@@ -31,7 +31,7 @@ class SpinButton;
 }
 
 class TSpinEdit : public QLineEdit, public TControl {
-public:
+  public:
     explicit TSpinEdit(TForm* owner);
     ~TSpinEdit() override;
 
@@ -60,14 +60,14 @@ public:
     void Loaded(const TScale& scale) override;
     void setVisible(bool visible) override;
 
-protected:
+  protected:
     void changeEvent(QEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
-private:
+  private:
     friend class detail::SpinButton;
     void Step(int delta);
     void EnterFromButton();

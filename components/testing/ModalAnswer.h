@@ -24,7 +24,7 @@ class QWidget;
 namespace tabulix::testing {
 
 class ModalAnswer {
-public:
+  public:
     using Answer = std::function<void(QWidget* dialog)>;
     explicit ModalAnswer(std::vector<Answer> answers,
                          std::chrono::milliseconds watchdog = std::chrono::milliseconds(10000));
@@ -36,7 +36,7 @@ public:
     // Dialogs that no answer was left for, or that the watchdog closed.
     int Unexpected() const { return unexpected_; }
 
-private:
+  private:
     void Poll();
 
     std::vector<Answer> answers_;

@@ -10,7 +10,7 @@ namespace tabulix::test {
 namespace {
 
 class CreatedForm : public TestForm {
-public:
+  public:
     CreatedForm() {
         OnCreate = [this] {
             loadedAtCreate = IsLoaded();

@@ -25,12 +25,12 @@ TEST(ErrorBoxText, AddsAFullStopOnlyAfterCharactersAboveIt) {
         const char* text;
     };
     const Case cases[] = {
-        {"I/O ｴﾗｰ (32)", "I/O ｴﾗｰ (32)"},                 // ")" is below "."
+        {"I/O ｴﾗｰ (32)", "I/O ｴﾗｰ (32)"},                   // ")" is below "."
         {"ﾌｧｲﾙが見つかりません", "ﾌｧｲﾙが見つかりません."},  // any Japanese character is above
         {"", ""},
         {"done.", "done."},
-        {"a-", "a-"},    // 0x2D
-        {"a/", "a/."},   // 0x2F
+        {"a-", "a-"},   // 0x2D
+        {"a/", "a/."},  // 0x2F
         {"a!", "a!"},
         {"disk 0", "disk 0."},
     };

@@ -82,7 +82,7 @@ bool Drop(TForm& form, QMimeData& data, QPoint at) {
 }
 
 class DropTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_TRUE(form.Open());
         form.AcceptDroppedFiles([this](std::vector<std::string> paths) {
@@ -103,7 +103,7 @@ TEST_F(DropTest, DeliversTheLocalPathsAsExactBytesAfterTheDrop) {
                   QUrl::fromEncoded("file:///tmp/%82%A0.bin"),  // a Shift-JIS name: not UTF-8
                   QUrl("file://localhost/tmp/b.bin")});
     ASSERT_TRUE(Drop(form, data, OnField()));  // over the field, which takes no drops of its own
-    EXPECT_EQ(drops, 0);                        // not inside the drop's delivery
+    EXPECT_EQ(drops, 0);                       // not inside the drop's delivery
     QTRY_COMPARE(drops, 1);
     EXPECT_EQ(received, (std::vector<std::string>{"/tmp/in put/a.bin", "/tmp/\x82\xA0.bin", "/tmp/b.bin"}));
     EXPECT_EQ(form.SpinEdit1->Text(), "4");

@@ -23,7 +23,9 @@ using tabulix::testing::AcceptFileDialog;
 using tabulix::testing::CancelDialog;
 using tabulix::testing::ModalAnswer;
 
-std::string Bytes(const QString& path) { return QFile::encodeName(path).toStdString(); }
+std::string Bytes(const QString& path) {
+    return QFile::encodeName(path).toStdString();
+}
 
 void Touch(const QString& path) {
     QFile file(path);
@@ -31,7 +33,7 @@ void Touch(const QString& path) {
 }
 
 class PromptTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
         ASSERT_TRUE(form.Open());

@@ -13,7 +13,7 @@ namespace tabulix::test {
 namespace {
 
 class SpinEditTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         previousBeep_ = SetBeepHook([this] { ++beeps; });
         ASSERT_TRUE(form.Open());
@@ -33,7 +33,7 @@ protected:
     TSpinEdit* field = nullptr;
     int beeps = 0;
 
-private:
+  private:
     std::function<void()> previousBeep_;
 };
 
@@ -43,11 +43,30 @@ TEST_F(SpinEditTest, ReadsTextAsIntegerOrMinimumWithoutClamping) {
         int value;
     };
     const Case cases[] = {
-        {"4", 4},     {" 2", 2},          {"+3", 3},          {"$4", 4},           {"$1f", 31},
-        {"7", 7},     {"0", 0},           {"-5", -5},         {"-", 1},            {"+", 1},
-        {"$", 1},     {"", 1},            {"   ", 1},         {"2x", 1},           {"2 ", 1},
-        {"+$4", 1},   {"$g", 1},          {"99999999999", 1}, {"2147483647", INT_MAX}, {"2147483648", 1},
-        {"-2147483648", INT_MIN},         {"-2147483649", 1}, {"$7FFFFFFF", INT_MAX}, {"$80000000", 1},
+        {"4", 4},
+        {" 2", 2},
+        {"+3", 3},
+        {"$4", 4},
+        {"$1f", 31},
+        {"7", 7},
+        {"0", 0},
+        {"-5", -5},
+        {"-", 1},
+        {"+", 1},
+        {"$", 1},
+        {"", 1},
+        {"   ", 1},
+        {"2x", 1},
+        {"2 ", 1},
+        {"+$4", 1},
+        {"$g", 1},
+        {"99999999999", 1},
+        {"2147483647", INT_MAX},
+        {"2147483648", 1},
+        {"-2147483648", INT_MIN},
+        {"-2147483649", 1},
+        {"$7FFFFFFF", INT_MAX},
+        {"$80000000", 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string("text \"") + c.text + "\"");
@@ -87,9 +106,9 @@ TEST_F(SpinEditTest, TypingAcceptsDigitsSignsSeparatorAndControlKeysAndBeepsForT
         bool accepted;
     };
     const Case cases[] = {
-        {"digit", Qt::Key_7, '7', true},     {"plus", Qt::Key_Plus, '+', true},
-        {"minus", Qt::Key_Minus, '-', true}, {"separator", Qt::Key_Period, '.', true},
-        {"letter", Qt::Key_A, 'a', false},   {"blank", Qt::Key_Space, ' ', false},
+        {"digit", Qt::Key_7, '7', true},        {"plus", Qt::Key_Plus, '+', true},
+        {"minus", Qt::Key_Minus, '-', true},    {"separator", Qt::Key_Period, '.', true},
+        {"letter", Qt::Key_A, 'a', false},      {"blank", Qt::Key_Space, ' ', false},
         {"dollar", Qt::Key_Dollar, '$', false}, {"c", Qt::Key_C, 'c', false},
         {"enter", Qt::Key_Return, '\r', false}, {"keypad enter", Qt::Key_Enter, '\r', false},
     };
@@ -199,7 +218,7 @@ TEST_F(SpinEditTest, LeavingForAnotherWindowKeepsTheText) {
 
 // The buttons, with the repeat shortened: first step after kFirst ms, then every kNext ms.
 class SpinButtonTest : public SpinEditTest {
-protected:
+  protected:
     static constexpr int kFirst = 150;
     static constexpr int kNext = 20;
     void SetUp() override {

@@ -12,7 +12,7 @@
 namespace tabulix::test {
 
 class TestForm : public TForm {
-public:
+  public:
     TestForm() {
         SetCaption("TABULIX");
         SetSize(208, 113);
