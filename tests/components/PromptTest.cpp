@@ -12,6 +12,7 @@
 #include <QTest>
 
 #include "TestForm.h"
+#include "components/BusyCursor.h"
 #include "components/FileDialogs.h"
 #include "components/MessageBox.h"
 #include "components/testing/ModalAnswer.h"
@@ -181,6 +182,21 @@ TEST_F(PromptTest, PlainMessageBoxClosesWithEnterOrEsc) {
         EXPECT_EQ(frame.left(), (screen.width() - frame.width()) / 2);
         EXPECT_EQ(frame.top(), (screen.height() - frame.height()) / 2);
     }
+}
+
+TEST_F(PromptTest, ABusyCursorIsSuspendedWhileAPromptIsUp) {
+    BusyCursor busy;
+    bool busyDuringPrompt = true;
+    ModalAnswer answer({[&](QWidget* d) {
+        busyDuringPrompt = QApplication::overrideCursor() != nullptr;
+        CancelDialog(d);
+    }});
+    TSaveDialog prompt(&form);
+    prompt.Execute();
+    EXPECT_EQ(answer.Answered(), 1);
+    EXPECT_FALSE(busyDuringPrompt);
+    ASSERT_NE(QApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
 }
 
 }  // namespace
