@@ -2,8 +2,9 @@
 // 128-byte writes, on one 64 MiB random input, and reports the converter's peak memory.
 //
 // Usage: tabulix-bench CONVERTER WORKDIR [REPEATS]
-// Each command runs REPEATS times as a child process; the fastest run counts. Outputs are removed before
-// every run so no run pays for truncating the last one's file.
+// Each command runs REPEATS times as a child process and the fastest run counts; the converter's runs
+// alternate with the loop's. Outputs are removed before every run so no run pays for truncating the
+// last one's file.
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -154,13 +155,21 @@ int main(int argc, char** argv) {
     bool memoryOk = true;
     for (const int width : {1, 2, 4}) {
         const std::string output = work + "/input.C";
-        const Measure tab =
-            Best({converter, "--width", std::to_string(width), input, output}, output, "", repeats);
+        const std::vector<std::string> convert = {converter, "--width", std::to_string(width), input, output};
+        RunOnce(convert, "");  // learns the output's size for the loop
         const std::uint64_t outSize = FileSize(output);
-        ::unlink(output.c_str());
         const std::string plainOut = work + "/plain.out";
-        const Measure plain =
-            Best({selfPath, "--plain-loop", std::to_string(outSize), plainOut}, plainOut, "", repeats);
+        const std::vector<std::string> loop = {selfPath, "--plain-loop", std::to_string(outSize), plainOut};
+        // Alternate the two, so that a slower stretch of the machine hits both alike.
+        Measure tab, plain;
+        for (int i = 0; i < repeats; ++i) {
+            const Measure t = Best(convert, output, "", 1);
+            const Measure l = Best(loop, plainOut, "", 1);
+            tab.seconds = std::min(tab.seconds, t.seconds);
+            tab.peakKiB = std::max(tab.peakKiB, t.peakKiB);
+            plain.seconds = std::min(plain.seconds, l.seconds);
+        }
+        ::unlink(output.c_str());
         ::unlink(plainOut.c_str());
         const double peakMiB = static_cast<double>(tab.peakKiB) / 1024;
         memoryOk = memoryOk && peakMiB <= limitMiB;
