@@ -210,8 +210,14 @@ std::string TSpinEdit::Text() const {
 
 void TSpinEdit::SetText(const std::string& text) {
     const QString newText = QString::fromStdString(text);
-    if (newText != this->text())
-        setText(newText);
+    if (newText == this->text())
+        return;
+    // A whole selection stays whole, so that after entering through a button a typed digit still
+    // replaces the stepped value.
+    const bool wholeSelected = hasSelectedText() && selectedText() == this->text();
+    setText(newText);
+    if (wholeSelected)
+        selectAll();
 }
 
 void TSpinEdit::SetRepeatTiming(int first, int next) {

@@ -248,6 +248,7 @@ TEST_F(SpinButtonTest, AClickStepsOnceOnReleaseAfterMovingTheFocusIn) {
     EXPECT_EQ(field->Text(), "10");          // the press alone makes no step
     QTest::mouseRelease(up, Qt::LeftButton);
     EXPECT_EQ(field->Text(), "11");
+    EXPECT_EQ(field->selectedText(), "11");
     QTest::mouseClick(down, Qt::LeftButton);
     QTest::mouseClick(down, Qt::LeftButton);
     EXPECT_EQ(field->Text(), "9");
