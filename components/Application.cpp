@@ -79,8 +79,11 @@ void TApplication::Adopt(TForm* form) {
     forms_.push_back(form);
     form->Loaded();
     form->DoCreate();
-    if (!mainForm_)
+    if (!mainForm_) {
         mainForm_ = form;
+        // The main form's icon is the program's: its prompts and boxes show it too.
+        QApplication::setWindowIcon(form->windowIcon());
+    }
 }
 
 void TApplication::Run() {
