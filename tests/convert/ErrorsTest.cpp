@@ -149,18 +149,38 @@ INSTANTIATE_TEST_SUITE_P(
                     "ﾃﾞｨｽｸがいっぱいです", true}),
     [](const testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
 
+// The code a conversion fails with, run as an unprivileged user in a child when this is root (root reads
+// every file); 0 when it succeeds.
+int FailureCodeWithoutPrivilege(const std::string& input, const std::string& output) {
+    const auto attempt = [&] {
+        try {
+            Convert(input, output, 1);
+        } catch (const EInOutError& e) {
+            return e.Code();
+        }
+        return 0;
+    };
+    if (::geteuid() != 0)
+        return attempt();
+    const pid_t child = ::fork();
+    if (child == 0) {
+        constexpr uid_t nobody = 65534;
+        if (::setgid(nobody) != 0 || ::setuid(nobody) != 0)
+            ::_exit(255);
+        ::_exit(attempt());
+    }
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
+}
+
 TEST(FailedStep, UnreadableInputIsAccessDenied) {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "root reads every file";
     TempDir dir;
+    fs::permissions(dir.Path(), fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
     WriteFile(dir / "in.bin", "abc");
     fs::permissions(dir / "in.bin", fs::perms::none);
-    try {
-        Convert(dir / "in.bin", dir / "out.C", 1);
-        FAIL() << "no error raised";
-    } catch (const EInOutError& e) {
-        EXPECT_EQ(e.Code(), 5);
-    }
+    EXPECT_EQ(FailureCodeWithoutPrivilege(dir / "in.bin", dir / "out.C"), 5);
     EXPECT_FALSE(fs::exists(dir / "out.C"));
 }
 
