@@ -142,6 +142,28 @@ TEST_F(FileIntakeTest, DroppedNameThatIsNotUtf8ConvertsThatVeryFile) {
     EXPECT_EQ(ReadFile(dir / "out.C"), Array("out", "0x000000E9"));
 }
 
+TEST_F(FileIntakeTest, LongDroppedPathIsUsedWhole) {
+    TempDir dir;
+    std::string folder = dir.Path().string();
+    for (int i = 0; i < 6; ++i)
+        folder += "/" + std::string(50, static_cast<char>('a' + i));
+    std::filesystem::create_directories(folder);
+    const std::string input = folder + "/input.bin";
+    ASSERT_GT(input.size(), 300u);
+    WriteFile(input, "z");
+    std::string preset;
+    ModalAnswer answer({[&](QWidget* save) {
+        preset = PresetPath(save);
+        AcceptFileDialog(save, Q(dir / "out.C"));
+    }});
+    QMimeData data;
+    data.setUrls({FileUrl(input)});
+    Drop(*form, data);
+    SettleUntil(answer, 1);
+    EXPECT_EQ(preset, folder + "/input.C");
+    EXPECT_EQ(ReadFile(dir / "out.C"), Array("out", "0x0000007A"));
+}
+
 TEST_F(FileIntakeTest, DropWithoutALocalFileDoesNothing) {
     ModalAnswer answer({});
     QMimeData text;

@@ -152,6 +152,7 @@ TEST_F(MainWindowTest, AFailedConversionShowsTheErrorAndTheWindowGoesOn) {
     EXPECT_EQ(message, "ﾌｧｲﾙが見つかりません.");
     EXPECT_EQ(caption, "TABULIX");
     EXPECT_FALSE(std::filesystem::exists(dir / "missing.C"));
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr) << "the busy cursor outlived the failed conversion";
     ASSERT_TRUE(form->isVisible());
 
     form->LOAD1->Action()->trigger();
