@@ -28,6 +28,10 @@ class PlacedFileDialog : public QFileDialog {
 
 TFileDialog::TFileDialog(TForm* owner, bool save) : QObject(owner), save_(save) {}
 
+QString TFileDialog::PresetText() const {
+    return QFile::decodeName(QByteArray::fromStdString(FileName));
+}
+
 bool TFileDialog::Execute() {
     detail::ModalScope scope;
     PlacedFileDialog dialog(qobject_cast<QWidget*>(parent()));
@@ -40,7 +44,7 @@ bool TFileDialog::Execute() {
         dialog.setOption(QFileDialog::DontConfirmOverwrite);
     dialog.setWindowModality(Qt::ApplicationModal);
     if (!FileName.empty()) {
-        const QFileInfo preset(QFile::decodeName(QByteArray::fromStdString(FileName)));
+        const QFileInfo preset(PresetText());
         dialog.setDirectory(preset.absolutePath());
         dialog.selectFile(preset.fileName());
     }
@@ -51,7 +55,10 @@ bool TFileDialog::Execute() {
     const QStringList chosen = dialog.selectedFiles();
     if (chosen.isEmpty())
         return false;
-    FileName = QFile::encodeName(chosen.first()).toStdString();
+    // The dialog holds names as text, and a name that is not valid UTF-8 would come back altered: a preset
+    // accepted as shown keeps its own bytes.
+    if (FileName.empty() || chosen.first() != QFileInfo(PresetText()).absoluteFilePath())
+        FileName = QFile::encodeName(chosen.first()).toStdString();
     return true;
 }
 

@@ -33,6 +33,8 @@ class TFileDialog : public QObject {
     TFileDialog(TForm* owner, bool save);
 
   private:
+    QString PresetText() const;
+
     bool save_;
 };
 

@@ -83,6 +83,13 @@ void AcceptFileDialog(QWidget* dialog, const QString& path) {
     QMetaObject::invokeMethod(files, "accept");  // protected in QFileDialog, a slot all the same
 }
 
+void AcceptAsShown(QWidget* dialog) {
+    if (auto* files = qobject_cast<QFileDialog*>(dialog))
+        QMetaObject::invokeMethod(files, "accept");
+    else
+        Dismiss(dialog);
+}
+
 void CancelDialog(QWidget* dialog) {
     Dismiss(dialog);
 }

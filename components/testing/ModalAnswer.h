@@ -49,6 +49,8 @@ class ModalAnswer {
 
 // For a file prompt: types path into the name field and accepts.
 void AcceptFileDialog(QWidget* dialog, const QString& path);
+// For a file prompt: accepts it with the name it shows, as pressing Enter would.
+void AcceptAsShown(QWidget* dialog);
 // Rejects (cancels) any dialog.
 void CancelDialog(QWidget* dialog);
 // For a message box: its text, its caption, and pressing its OK button.

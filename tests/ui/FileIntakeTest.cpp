@@ -142,6 +142,18 @@ TEST_F(FileIntakeTest, DroppedNameThatIsNotUtf8ConvertsThatVeryFile) {
     EXPECT_EQ(ReadFile(dir / "out.C"), Array("out", "0x000000E9"));
 }
 
+TEST_F(FileIntakeTest, ProposedNameThatIsNotUtf8KeepsItsBytesWhenAccepted) {
+    TempDir dir;
+    WriteFile(dir / "caf\xE9.bin", "\xE9");
+    ModalAnswer answer({[](QWidget* save) { testing::AcceptAsShown(save); }});
+    QMimeData data;
+    data.setUrls({FileUrl(dir / "caf\xE9.bin")});
+    Drop(*form, data);
+    SettleUntil(answer, 1);
+    ASSERT_TRUE(std::filesystem::exists(dir / "caf\xE9.C"));
+    EXPECT_EQ(ReadFile(dir / "caf\xE9.C"), Array("caf\xE9", "0x000000E9"));
+}
+
 TEST_F(FileIntakeTest, LongDroppedPathIsUsedWhole) {
     TempDir dir;
     std::string folder = dir.Path().string();
