@@ -78,7 +78,9 @@ void TForm1::FormCreate() {
     AcceptDroppedFiles([this](std::vector<std::string> paths) { WMDropFiles(paths); });
 }
 
-void TForm1::Version1Click() { ShowMessage(std::string(VersionText)); }
+void TForm1::Version1Click() {
+    ShowMessage(std::string(VersionText));
+}
 
 void TForm1::LOAD1Click() {
     if (!OpenDialog1->Execute())
@@ -86,7 +88,9 @@ void TForm1::LOAD1Click() {
     ConvertFile(OpenDialog1->FileName);
 }
 
-void TForm1::EXIT1Click() { Application->Terminate(); }
+void TForm1::EXIT1Click() {
+    Application->Terminate();
+}
 
 void TForm1::WMDropFiles(const std::vector<std::string>& paths) {
     if (paths.empty())

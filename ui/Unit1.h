@@ -15,7 +15,7 @@
 namespace tabulix {
 
 class TForm1 : public TForm {
-public:
+  public:
     TForm1();
 
     TMainMenu* MainMenu1;
@@ -38,7 +38,7 @@ public:
     // Files dropped on the window: the first one is converted, the rest are ignored.
     void WMDropFiles(const std::vector<std::string>& paths);
 
-private:
+  private:
     void ConvertFile(const std::string& fileName);
 };
 

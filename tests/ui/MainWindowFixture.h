@@ -21,7 +21,7 @@
 namespace tabulix::test {
 
 class MainWindowTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         form = std::make_unique<TForm1>();
         form->Loaded();
@@ -41,7 +41,9 @@ inline std::string PresetPath(QWidget* dialog) {
     return QFile::encodeName(files->selectedFiles().first()).toStdString();
 }
 
-inline QString Q(const std::string& path) { return QFile::decodeName(QByteArray::fromStdString(path)); }
+inline QString Q(const std::string& path) {
+    return QFile::decodeName(QByteArray::fromStdString(path));
+}
 
 // A file URL that carries the path's bytes exactly, percent-escaped where needed.
 inline QUrl FileUrl(const std::string& path) {

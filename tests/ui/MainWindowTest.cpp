@@ -83,8 +83,12 @@ TEST_P(WidthRuleTest, ThreeNeverStays) {
     ASSERT_TRUE(field.hasFocus());
     for (const char* step = GetParam().steps; *step; ++step) {
         switch (*step) {
-            case 'v': QTest::keyClick(&field, Qt::Key_Down); break;
-            case '^': QTest::keyClick(&field, Qt::Key_Up); break;
+            case 'v':
+                QTest::keyClick(&field, Qt::Key_Down);
+                break;
+            case '^':
+                QTest::keyClick(&field, Qt::Key_Up);
+                break;
             case '3':
                 field.selectAll();
                 QTest::keyClick(&field, Qt::Key_3);
@@ -99,18 +103,20 @@ TEST_P(WidthRuleTest, ThreeNeverStays) {
     EXPECT_EQ(PreviousWidth, GetParam().previousWidth);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Steps, WidthRuleTest,
-    ::testing::Values(WidthCase{"DownFromFourGivesTwo", "v", "2", 2}, WidthCase{"DownFromTwoGivesOne", "vv", "1", 1},
-                      WidthCase{"DownStopsAtOne", "vvv", "1", 1}, WidthCase{"UpFromOneGivesTwo", "vv^", "2", 2},
-                      WidthCase{"UpFromTwoGivesFour", "v^", "4", 4},
-                      // No change runs: the width stored at creation stays.
-                      WidthCase{"UpFromFourStays", "^", "4", 1}, WidthCase{"ThreeOverTwoGivesFour", "v3", "4", 4},
-                      WidthCase{"ThreeOverOneGivesTwo", "vv3", "2", 2},
-                      WidthCase{"ThreeOverFourGivesTwo", "3", "2", 2},
-                      WidthCase{"ThreeAfterDeletingGivesTwo", "v^x3", "2", 2},
-                      WidthCase{"EmptyFieldStoresOne", "v^x", "", 1}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Steps, WidthRuleTest,
+                         ::testing::Values(WidthCase{"DownFromFourGivesTwo", "v", "2", 2},
+                                           WidthCase{"DownFromTwoGivesOne", "vv", "1", 1},
+                                           WidthCase{"DownStopsAtOne", "vvv", "1", 1},
+                                           WidthCase{"UpFromOneGivesTwo", "vv^", "2", 2},
+                                           WidthCase{"UpFromTwoGivesFour", "v^", "4", 4},
+                                           // No change runs: the width stored at creation stays.
+                                           WidthCase{"UpFromFourStays", "^", "4", 1},
+                                           WidthCase{"ThreeOverTwoGivesFour", "v3", "4", 4},
+                                           WidthCase{"ThreeOverOneGivesTwo", "vv3", "2", 2},
+                                           WidthCase{"ThreeOverFourGivesTwo", "3", "2", 2},
+                                           WidthCase{"ThreeAfterDeletingGivesTwo", "v^x3", "2", 2},
+                                           WidthCase{"EmptyFieldStoresOne", "v^x", "", 1}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(MainWindowTest, ConvertsThroughTheWindowLikeTheCore) {
     TempDir dir;

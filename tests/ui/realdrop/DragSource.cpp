@@ -13,13 +13,13 @@
 namespace {
 
 class DragSource : public QWidget {
-public:
+  public:
     explicit DragSource(QList<QUrl> urls) : urls_(std::move(urls)) {
         setWindowTitle("drag-source");
         setGeometry(0, 0, 120, 120);
     }
 
-protected:
+  protected:
     void mousePressEvent(QMouseEvent*) override {
         auto* drag = new QDrag(this);
         auto* data = new QMimeData;
@@ -30,7 +30,7 @@ protected:
         std::fflush(stdout);
     }
 
-private:
+  private:
     QList<QUrl> urls_;
 };
 

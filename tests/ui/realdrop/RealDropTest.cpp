@@ -28,7 +28,7 @@ using namespace std::chrono_literals;
 
 // A child process, ended (and reaped) with the object.
 class Process {
-public:
+  public:
     explicit Process(std::vector<std::string> argv, int stdoutFd = -1) {
         std::vector<char*> args;
         for (auto& arg : argv)
@@ -53,11 +53,13 @@ public:
     Process& operator=(const Process&) = delete;
     bool Started() const { return pid_ > 0; }
 
-private:
+  private:
     pid_t pid_ = -1;
 };
 
-bool Shell(const std::string& command) { return std::system(command.c_str()) == 0; }
+bool Shell(const std::string& command) {
+    return std::system(command.c_str()) == 0;
+}
 
 // Waits until condition holds, up to a bound; returns whether it held.
 template <class Condition>
@@ -73,7 +75,8 @@ bool WaitFor(Condition condition, std::chrono::milliseconds bound = 10s) {
 // The X window id of the visible window with this exact name, or "".
 std::string FindWindow(const std::string& name) {
     std::string id;
-    FILE* out = ::popen(("xdotool search --onlyvisible --name '^" + name + "$' 2>/dev/null | head -n 1").c_str(), "r");
+    FILE* out = ::popen(
+        ("xdotool search --onlyvisible --name '^" + name + "$' 2>/dev/null | head -n 1").c_str(), "r");
     if (!out)
         return id;
     char line[64] = {};
@@ -105,16 +108,18 @@ TEST(RealDrop, FileDraggedFromAnotherProgramIsConverted) {
 
     Process window({TABULIX_PROGRAM});
     ASSERT_TRUE(WaitFor([] { return !FindWindow("TABULIX").empty(); })) << "the window did not open";
-    const int sourceOut = ::open((dir / "source.out").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const int sourceOut =
+        ::open((dir / "source.out").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     ASSERT_GE(sourceOut, 0);
     Process source({TABULIX_DRAG_SOURCE, dir / "logo.bmp"}, sourceOut);
     ::close(sourceOut);
     ASSERT_TRUE(WaitFor([] { return !FindWindow("drag-source").empty(); })) << "the drag source did not open";
 
     // The window is centred on the 800 x 600 screen; the source sits at the top-left corner.
-    ASSERT_TRUE(Shell("xdotool mousemove 60 60 sleep 0.3 mousedown 1 sleep 0.3"
-                    " mousemove 100 100 sleep 0.1 mousemove 250 200 sleep 0.1 mousemove 380 280 sleep 0.1"
-                    " mousemove 400 300 sleep 0.3 mouseup 1"));
+    ASSERT_TRUE(
+        Shell("xdotool mousemove 60 60 sleep 0.3 mousedown 1 sleep 0.3"
+              " mousemove 100 100 sleep 0.1 mousemove 250 200 sleep 0.1 mousemove 380 280 sleep 0.1"
+              " mousemove 400 300 sleep 0.3 mouseup 1"));
 
     std::string prompt;
     ASSERT_TRUE(WaitFor([&] {
