@@ -115,19 +115,17 @@ TEST(RealDrop, FileDraggedFromAnotherProgramIsConverted) {
     ::close(sourceOut);
     ASSERT_TRUE(WaitFor([] { return !FindWindow("drag-source").empty(); })) << "the drag source did not open";
 
-    // The window is centred on the 800 x 600 screen; the source sits at the top-left corner.
-    ASSERT_TRUE(
-        Shell("xdotool mousemove 60 60 sleep 0.3 mousedown 1 sleep 0.3"
-              " mousemove 100 100 sleep 0.1 mousemove 250 200 sleep 0.1 mousemove 380 280 sleep 0.1"
-              " mousemove 400 300 sleep 0.3 mouseup 1"));
-
+    // The window is centred on the 800 x 600 screen; the source sits at the top-left corner. On a loaded
+    // machine a drag can start too late for the pointer's moves, so it is tried again a few times.
     std::string prompt;
-    ASSERT_TRUE(WaitFor([&] {
-        for (const char* name : {"Save As", "Save File", "Save"})
-            if (prompt = FindWindow(name); !prompt.empty())
-                return true;
-        return false;
-    })) << "no save prompt after the drop";
+    for (int attempt = 0; attempt < 3 && prompt.empty(); ++attempt) {
+        ASSERT_TRUE(
+            Shell("xdotool mousemove 60 60 sleep 0.3 mousedown 1 sleep 0.3"
+                  " mousemove 100 100 sleep 0.1 mousemove 250 200 sleep 0.1 mousemove 380 280 sleep 0.1"
+                  " mousemove 400 300 sleep 0.3 mouseup 1"));
+        WaitFor([&] { return !(prompt = FindWindow("Save As")).empty(); }, 5s);
+    }
+    ASSERT_FALSE(prompt.empty()) << "no save prompt after the drop";
     // The drop is over while the prompt is up: a window that converted inside the drop's delivery would
     // keep the dragging program waiting until the prompt closed.
     EXPECT_TRUE(WaitFor([&] { return ReadFile(dir / "source.out") == "drag ended: 1\n"; }, 3s));
