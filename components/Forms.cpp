@@ -173,10 +173,7 @@ void TForm::closeEvent(QCloseEvent* event) {
 }
 
 void TForm::dragEnterEvent(QDragEnterEvent* event) {
-    if (dropHandler_ && !LocalPaths(event->mimeData()).empty())
-        event->acceptProposedAction();
-    else
-        event->ignore();
+    dragMoveEvent(event);  // the same test: is there a local file to take?
 }
 
 void TForm::dragMoveEvent(QDragMoveEvent* event) {

@@ -59,11 +59,9 @@ TEST_F(MainWindowTest, VersionBoxShowsTheVersionUnderTheTitle) {
 }
 
 TEST_F(MainWindowTest, ExitEndsTheEventLoop) {
-    bool ended = false;
     QTimer::singleShot(0, [&] { form->EXIT1->Action()->trigger(); });
     QTimer::singleShot(5000, [&] { QApplication::exit(1); });
-    ended = QApplication::exec() == 0;
-    EXPECT_TRUE(ended);
+    EXPECT_EQ(QApplication::exec(), 0);
 }
 
 // Each step acts on the width field as a user would: 'v' Down key, '^' Up key, '3' selects all and types
