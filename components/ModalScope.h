@@ -37,8 +37,9 @@ void CancelSpinRepeats();
 // `outer` when given (the widget's own size shrinks by the frame), else the widget's size plus the frame.
 // Centred horizontally on the primary screen, its top at 1/verticalDivisor of the free height, never
 // above or left of the screen's corner. Without a frame the widget's own size is the outer size.
-// A dialog placed this way is marked Qt::WA_Moved before it is shown, so that Qt's centring over the
-// parent does not move it before its native window exists: that would make its position count the frame.
+// A dialog placed this way must be marked Qt::WA_Moved before it is shown (PlacedDialog does), so that
+// Qt's centring over the parent does not move it before its native window exists: that would make its
+// position count the frame.
 void PlaceOnScreen(QWidget& window, int verticalDivisor, QSize outer = QSize());
 
 // A dialog of the layer that places itself with PlaceOnScreen when it is shown.
