@@ -19,8 +19,9 @@ std::string ErrorBoxText(std::string_view message) {
 void ShowErrorBox(const std::string& message) {
     detail::ModalScope scope;
     const QString title = Application ? QString::fromStdString(Application->Title()) : QString();
-    QMessageBox box(QMessageBox::Critical, title, QString::fromStdString(ErrorBoxText(message)),
-                    QMessageBox::Ok, scope.Previous());
+    detail::PlacedDialog<QMessageBox> box(2, QMessageBox::Critical, title,
+                                          QString::fromStdString(ErrorBoxText(message)), QMessageBox::Ok,
+                                          scope.Owner());
     box.setTextFormat(Qt::PlainText);
     box.setWindowModality(Qt::ApplicationModal);
     box.exec();

@@ -16,7 +16,7 @@ constexpr int kMaxNameLength = 259;
 
 class PlacedFileDialog : public QFileDialog {
   public:
-    using QFileDialog::QFileDialog;
+    explicit PlacedFileDialog(QWidget* parent) : QFileDialog(parent) { setAttribute(Qt::WA_Moved); }
 
   protected:
     void showEvent(QShowEvent* event) override {

@@ -67,7 +67,7 @@ std::string TForm::Caption() const {
 void TForm::SetSize(int width, int height) {
     outerWidth_ = width;
     outerHeight_ = height;
-    resize(width, height);  // the frame is taken off when it is known, at the first show
+    resize(width, height);  // the frame is taken off at the first show
 }
 
 void TForm::SetFont(const TFont& font) {
@@ -148,22 +148,9 @@ void TForm::showEvent(QShowEvent* event) {
 }
 
 void TForm::PlaceOnFirstShow() {
-    const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
-    frameSettled_ = !frame.isNull();
-    if (outerWidth_ > 0 && outerHeight_ > 0)
-        resize(std::max(1, outerWidth_ - frame.left() - frame.right()),
-               std::max(1, outerHeight_ - frame.top() - frame.bottom()));
-    detail::PlaceOnScreen(*this, 2);
-}
-
-bool TForm::event(QEvent* event) {
-    const bool result = QMainWindow::event(event);
-    // Under a window manager the frame is known only once it has decorated the window, after the first
-    // show: then the outer size and the centred place are set again, once.
-    if (shown_ && !frameSettled_ && (event->type() == QEvent::Move || event->type() == QEvent::Resize) &&
-        windowHandle() && !windowHandle()->frameMargins().isNull())
-        PlaceOnFirstShow();
-    return result;
+    // Sized and placed once, before the window is mapped and so before anyone can touch it.
+    detail::PlaceOnScreen(*this, 2,
+                          outerWidth_ > 0 && outerHeight_ > 0 ? QSize(outerWidth_, outerHeight_) : QSize());
 }
 
 void TForm::closeEvent(QCloseEvent* event) {

@@ -18,8 +18,9 @@
 // the measured height of "0" in the form font over 12; the outer size is kept), and then runs OnCreate.
 // A form built without CreateForm must call Loaded() itself before it is shown.
 //
-// On first show the form takes its outer size (frame included, where the window system reports one)
-// and is centred on the primary screen, never above or left of 0; it is not re-centred later.
+// On first show, before its window is mapped, the form takes its outer size (frame included, where the
+// window system tells the frame in advance) and is centred by it on the primary screen, never above or
+// left of 0; it is not re-centred later.
 // Closing the main form ends the application.
 
 #include <QIcon>
@@ -74,7 +75,6 @@ class TForm : public QMainWindow {
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
-    bool event(QEvent* event) override;
 
   private:
     friend class TMainMenu;
@@ -86,7 +86,6 @@ class TForm : public QMainWindow {
     TScale scale_;
     bool loaded_ = false;
     bool shown_ = false;
-    bool frameSettled_ = false;
     std::function<void(std::vector<std::string>)> dropHandler_;
 };
 

@@ -2,8 +2,10 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
+#include <QShortcut>
 
 #include "components/Forms.h"
 #include "components/Guard.h"
@@ -30,6 +32,16 @@ TMainMenu::TMainMenu(TForm* owner) : QObject(owner), bar_(owner->menuBar()) {
     QFont font = QApplication::font(bar_);
     font.setResolveMask(QFont::AllPropertiesResolved);
     bar_->setFont(font);
+    // F10 reaches the menu bar as a lone Alt does. The menu bar takes Alt through its event filter on the
+    // window (the Alt press announced as a shortcut, then its release), so F10 plays that pair to it. A key
+    // event for Alt itself reports the Alt modifier as toggled, hence none is given.
+    auto* f10 = new QShortcut(QKeySequence(Qt::Key_F10), owner);
+    connect(f10, &QShortcut::activated, bar_, [owner] {
+        QKeyEvent press(QEvent::ShortcutOverride, Qt::Key_Alt, Qt::NoModifier);
+        QCoreApplication::sendEvent(owner, &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_Alt, Qt::NoModifier);
+        QCoreApplication::sendEvent(owner, &release);
+    });
 }
 
 TMenuItem::TMenuItem(TMainMenu* menu) : QObject(menu), action_(new QAction(this)) {

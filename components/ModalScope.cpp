@@ -5,9 +5,42 @@
 #include <QWindow>
 #include <algorithm>
 
+#include "components/Application.h"
+#include "components/FrameExtents.h"
+
 namespace tabulix::detail {
 
-ModalScope::ModalScope() : previous_(QApplication::activeWindow()) {
+namespace {
+
+// The window the last scope handed the activation back to, until the window system has made it active.
+QPointer<QWidget>& PendingActivation() {
+    static QPointer<QWidget> window;
+    return window;
+}
+
+void AwaitActivation(QWidget* window) {
+    static QMetaObject::Connection landed;
+    QObject::disconnect(landed);
+    PendingActivation() = window;
+    landed = QObject::connect(qApp, &QGuiApplication::focusWindowChanged, window, [window](QWindow* focus) {
+        if (focus && focus == window->windowHandle()) {
+            PendingActivation() = nullptr;
+            QObject::disconnect(landed);
+        }
+    });
+}
+
+QWidget* WindowToReturnTo() {
+    if (QWidget* active = QApplication::activeWindow(); active && active->isVisible())
+        return active;
+    if (QWidget* pending = PendingActivation(); pending && pending->isVisible())
+        return pending;
+    return nullptr;
+}
+
+}  // namespace
+
+ModalScope::ModalScope() : previous_(WindowToReturnTo()) {
     if (QWidget* grabber = QWidget::mouseGrabber())
         grabber->releaseMouse();
     CancelSpinRepeats();
@@ -21,23 +54,35 @@ ModalScope::ModalScope() : previous_(QApplication::activeWindow()) {
 ModalScope::~ModalScope() {
     for (auto it = suspendedCursors_.rbegin(); it != suspendedCursors_.rend(); ++it)
         QApplication::setOverrideCursor(*it);
-    if (previous_ && previous_->isVisible())
+    if (previous_ && previous_->isVisible()) {
+        AwaitActivation(previous_);
         previous_->activateWindow();
+    }
 }
 
-void PlaceOnScreen(QWidget& window, int verticalDivisor) {
+QWidget* ModalScope::Owner() const {
+    if (previous_)
+        return previous_;
+    TForm* main = Application ? Application->MainForm() : nullptr;
+    return main && main->isVisible() ? main : nullptr;
+}
+
+void PlaceOnScreen(QWidget& window, int verticalDivisor, QSize outer) {
     const QScreen* screen = QGuiApplication::primaryScreen();
     if (!screen)
         return;
+    const QMargins frame = FrameBeforeMapping(window);
+    QSize client = window.size();
+    if (outer.isValid())
+        client = QSize(std::max(1, outer.width() - frame.left() - frame.right()),
+                       std::max(1, outer.height() - frame.top() - frame.bottom()));
+    else
+        outer = client.grownBy(frame);
     const QRect area = screen->geometry();
-    QMargins frame;
-    if (window.windowHandle())
-        frame = window.windowHandle()->frameMargins();
-    const int width = window.width() + frame.left() + frame.right();
-    const int height = window.height() + frame.top() + frame.bottom();
-    const int left = std::max(0, (area.width() - width) / 2);
-    const int top = std::max(0, (area.height() - height) / verticalDivisor);
-    window.move(area.x() + left, area.y() + top);
+    const int left = std::max(0, (area.width() - outer.width()) / 2);
+    const int top = std::max(0, (area.height() - outer.height()) / verticalDivisor);
+    // The client area's place: the window's position does not count the frame (see the header).
+    window.setGeometry(QRect(area.topLeft() + QPoint(left + frame.left(), top + frame.top()), client));
 }
 
 }  // namespace tabulix::detail

@@ -5,6 +5,7 @@
 #include <QFontInfo>
 #include <QMenu>
 #include <QMenuBar>
+#include <QTest>
 #include <stdexcept>
 
 #include "TestForm.h"
@@ -64,6 +65,25 @@ TEST(Menus, ClicksRunTheHandlerThroughTheGuard) {
     form.Version1->Action()->trigger();
     EXPECT_EQ(text, "ﾌｧｲﾙが見つかりません.");
     EXPECT_TRUE(form.isVisible());
+}
+
+// F10 does what a lone Alt does: the menu bar takes the keyboard with its first menu marked and none
+// opened; Esc gives the focus back to the control that had it.
+TEST(Menus, F10ReachesTheMenuBarAsAloneAltDoes) {
+    for (Qt::Key key : {Qt::Key_Alt, Qt::Key_F10}) {
+        SCOPED_TRACE(key == Qt::Key_Alt ? "Alt" : "F10");
+        MenuForm form;
+        ASSERT_TRUE(form.Open());
+        QMenuBar* bar = form.MainMenu1->MenuBar();
+        form.SpinEdit1->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(form.SpinEdit1, key);
+        EXPECT_EQ(QApplication::focusWidget(), bar);
+        EXPECT_EQ(bar->activeAction(), form.FILE1->Action());
+        EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+        QTest::keyClick(bar, Qt::Key_Escape);
+        EXPECT_TRUE(form.SpinEdit1->hasFocus());
+        EXPECT_EQ(form.loads, 0);
+    }
 }
 
 }  // namespace

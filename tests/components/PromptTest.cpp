@@ -10,9 +10,13 @@
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWindow>
+#include <functional>
+#include <utility>
 
 #include "TestForm.h"
 #include "components/BusyCursor.h"
+#include "components/ErrorBox.h"
 #include "components/FileDialogs.h"
 #include "components/MessageBox.h"
 #include "components/testing/ModalAnswer.h"
@@ -22,6 +26,7 @@ namespace {
 
 using tabulix::testing::AcceptFileDialog;
 using tabulix::testing::CancelDialog;
+using tabulix::testing::ClickOk;
 using tabulix::testing::ModalAnswer;
 
 std::string Bytes(const QString& path) {
@@ -197,6 +202,62 @@ TEST_F(PromptTest, ABusyCursorIsSuspendedWhileAPromptIsUp) {
     EXPECT_FALSE(busyDuringPrompt);
     ASSERT_NE(QApplication::overrideCursor(), nullptr);
     EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+}
+
+// As LOAD runs them, the open prompt, the save prompt and the error box follow one another inside one
+// handler; between two of them no window may be active yet. Each gives back what was active when it
+// opened, so the chain ends where it began.
+TEST_F(PromptTest, AChainOfPromptsAndABoxEndsWithTheWindowActiveAndItsFocusKept) {
+    form.SpinEdit1->setFocus(Qt::TabFocusReason);
+    QWidget* boxOwner = nullptr;
+    ModalAnswer answer({
+        [&](QWidget* d) { AcceptFileDialog(d, In("in.bin")); },
+        [&](QWidget* d) { AcceptFileDialog(d, In("in.C")); },
+        [&](QWidget* d) {
+            boxOwner = d->parentWidget();
+            ClickOk(d);
+        },
+    });
+    TOpenDialog open(&form);
+    TSaveDialog save(&form);
+    EXPECT_TRUE(open.Execute());
+    EXPECT_TRUE(save.Execute());
+    ShowErrorBox("ﾌｧｲﾙが見つかりません");
+    EXPECT_EQ(answer.Answered(), 3);
+    EXPECT_EQ(answer.Unexpected(), 0);
+    EXPECT_EQ(boxOwner, &form);
+    QTRY_COMPARE(QApplication::activeWindow(), &form);
+    EXPECT_EQ(QApplication::focusWidget(), form.SpinEdit1);
+}
+
+// Both boxes are dialogs of the program's window, with a title and a close button only, also when they
+// open right after a prompt.
+TEST_F(PromptTest, MessageBoxesAreDialogsOfTheWindow) {
+    const std::pair<const char*, std::function<void()>> boxes[] = {
+        {"message", [] { ShowMessage("TABULIX Version 0.90"); }},
+        {"error", [] { ShowErrorBox("I/O ｴﾗｰ (5)"); }},
+    };
+    for (const auto& [name, show] : boxes) {
+        SCOPED_TRACE(name);
+        Qt::WindowFlags flags;
+        QWindow* transientParent = nullptr;
+        ModalAnswer answer({[](QWidget* d) { CancelDialog(d); },
+                            [&](QWidget* d) {
+                                flags = d->windowFlags();
+                                transientParent = d->windowHandle()->transientParent();
+                                ClickOk(d);
+                            }});
+        TOpenDialog open(&form);
+        open.Execute();
+        show();
+        ASSERT_EQ(answer.Answered(), 2);
+        EXPECT_EQ(flags & Qt::WindowType_Mask, Qt::Dialog);
+        EXPECT_TRUE(flags.testFlag(Qt::WindowTitleHint));
+        EXPECT_TRUE(flags.testFlag(Qt::WindowCloseButtonHint));
+        EXPECT_FALSE(flags.testFlag(Qt::WindowMinimizeButtonHint));
+        EXPECT_FALSE(flags.testFlag(Qt::WindowMaximizeButtonHint));
+        EXPECT_EQ(transientParent, form.windowHandle());
+    }
 }
 
 }  // namespace

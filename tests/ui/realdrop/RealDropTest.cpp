@@ -4,104 +4,23 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
-#include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <string>
-#include <thread>
-#include <vector>
 
 #include "tests/convert/TempDir.h"
-
-extern char** environ;
+#include "tests/ui/XSession.h"
 
 namespace tabulix::test {
 namespace {
-
-using namespace std::chrono_literals;
-
-// A child process, ended (and reaped) with the object.
-class Process {
-  public:
-    explicit Process(std::vector<std::string> argv, int stdoutFd = -1) {
-        std::vector<char*> args;
-        for (auto& arg : argv)
-            args.push_back(arg.data());
-        args.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        if (stdoutFd >= 0)
-            posix_spawn_file_actions_adddup2(&actions, stdoutFd, 1);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        if (posix_spawnp(&pid_, args[0], &actions, nullptr, args.data(), environ) != 0)
-            pid_ = -1;
-        posix_spawn_file_actions_destroy(&actions);
-    }
-    ~Process() {
-        if (pid_ <= 0)
-            return;
-        ::kill(pid_, SIGTERM);
-        ::waitpid(pid_, nullptr, 0);
-    }
-    Process(const Process&) = delete;
-    Process& operator=(const Process&) = delete;
-    bool Started() const { return pid_ > 0; }
-
-  private:
-    pid_t pid_ = -1;
-};
-
-bool Shell(const std::string& command) {
-    return std::system(command.c_str()) == 0;
-}
-
-// Waits until condition holds, up to a bound; returns whether it held.
-template <class Condition>
-bool WaitFor(Condition condition, std::chrono::milliseconds bound = 10s) {
-    for (auto waited = 0ms; waited < bound; waited += 50ms) {
-        if (condition())
-            return true;
-        std::this_thread::sleep_for(50ms);
-    }
-    return condition();
-}
-
-// The X window id of the visible window with this exact name, or "".
-std::string FindWindow(const std::string& name) {
-    std::string id;
-    FILE* out = ::popen(
-        ("xdotool search --onlyvisible --name '^" + name + "$' 2>/dev/null | head -n 1").c_str(), "r");
-    if (!out)
-        return id;
-    char line[64] = {};
-    if (std::fgets(line, sizeof line, out))
-        id = std::string(line, std::strcspn(line, "\n"));
-    ::pclose(out);
-    return id;
-}
 
 TEST(RealDrop, FileDraggedFromAnotherProgramIsConverted) {
     if (!Shell("command -v Xvfb >/dev/null && command -v xdotool >/dev/null"))
         GTEST_SKIP() << "needs Xvfb and xdotool";
 
-    int displayPipe[2];
-    ASSERT_EQ(::pipe(displayPipe), 0);
-    Process server({"Xvfb", "-displayfd", std::to_string(displayPipe[1]), "-screen", "0", "800x600x24",
-                    "-nolisten", "tcp"});
-    ::close(displayPipe[1]);
-    ASSERT_TRUE(server.Started());
-    char number[16] = {};
-    ASSERT_GT(::read(displayPipe[0], number, sizeof number - 1), 0) << "Xvfb did not start";
-    ::close(displayPipe[0]);
-    const std::string display = ":" + std::string(number, std::strcspn(number, "\n"));
-    ::setenv("DISPLAY", display.c_str(), 1);
-    ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+    VirtualScreen screen("800x600x24");
+    ASSERT_TRUE(screen.Started()) << "Xvfb did not start";
 
     TempDir dir;
     WriteFile(dir / "logo.bmp", "abc");
