@@ -1,9 +1,12 @@
 #include "components/FileDialogs.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QSettings>
+#include <QTemporaryDir>
 
 #include "components/Forms.h"
 #include "components/ModalScope.h"
@@ -13,6 +16,23 @@ namespace tabulix {
 namespace {
 // The longest name the prompt's name field takes, as the prompts of the program's origin platform did.
 constexpr int kMaxNameLength = 259;
+
+// Qt's file dialog keeps its history, last folder and view in the settings of the organisation
+// "QtProject", read when a dialog opens and written when it goes, and offers no way to turn that off. The
+// program stores nothing between runs and reads no stored state: the settings are confined to a private
+// folder made for this run and removed when it ends. The program keeps no settings of its own, so all of
+// them may go there. A folder that cannot be made leaves the settings nowhere writable.
+void ConfineDialogSettings() {
+    static const QTemporaryDir folder(QDir::tempPath() + QStringLiteral("/tabulix-XXXXXX"));
+    static const bool confined = [] {
+        const QString path = folder.isValid() ? folder.path() : QStringLiteral("/dev/null/tabulix");
+        for (const QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat})
+            for (const QSettings::Scope scope : {QSettings::UserScope, QSettings::SystemScope})
+                QSettings::setPath(format, scope, path);
+        return true;
+    }();
+    (void)confined;
+}
 
 class PlacedFileDialog : public QFileDialog {
   public:
@@ -33,6 +53,7 @@ QString TFileDialog::PresetText() const {
 }
 
 bool TFileDialog::Execute() {
+    ConfineDialogSettings();
     detail::ModalScope scope;
     PlacedFileDialog dialog(qobject_cast<QWidget*>(parent()));
     // Qt's own dialog, so that placement and settings are ours on every desktop.
