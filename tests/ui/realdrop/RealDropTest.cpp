@@ -102,6 +102,9 @@ TEST(RealDrop, FileDraggedFromAnotherProgramIsConverted) {
     const std::string display = ":" + std::string(number, std::strcspn(number, "\n"));
     ::setenv("DISPLAY", display.c_str(), 1);
     ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+    // Qt's texts in English, so that the save prompt is found by its title "Save As".
+    ::setenv("LC_ALL", "C", 1);
+    ::unsetenv("LANGUAGE");
 
     TempDir dir;
     WriteFile(dir / "logo.bmp", "abc");
