@@ -19,20 +19,32 @@ constexpr int kMaxNameLength = 259;
 
 // Qt's file dialog keeps its history, last folder and view in the settings of the organisation
 // "QtProject", read when a dialog opens and written when it goes, and offers no way to turn that off. The
-// program stores nothing between runs and reads no stored state: the settings are confined to a private
-// folder made for this run and removed when it ends. The program keeps no settings of its own, so all of
-// them may go there. A folder that cannot be made leaves the settings nowhere writable.
-void ConfineDialogSettings() {
-    static const QTemporaryDir folder(QDir::tempPath() + QStringLiteral("/tabulix-XXXXXX"));
-    static const bool confined = [] {
-        const QString path = folder.isValid() ? folder.path() : QStringLiteral("/dev/null/tabulix");
+// program stores nothing between runs and reads no stored state: while a prompt is up, the settings point
+// at a private folder of its own, which goes with what the dialog wrote into it once the dialog is gone.
+// The program keeps no settings of its own, so all of them may go there. Between prompts, or if no folder
+// can be made, they go nowhere writable.
+class ConfinedSettings {
+  public:
+    ConfinedSettings() : folder_(QDir::tempPath() + QStringLiteral("/tabulix-XXXXXX")) {
+        PointAt(folder_.isValid() ? folder_.path() : kNowhere);
+    }
+    ~ConfinedSettings() {
+        folder_.remove();
+        PointAt(kNowhere);
+    }
+    ConfinedSettings(const ConfinedSettings&) = delete;
+    ConfinedSettings& operator=(const ConfinedSettings&) = delete;
+
+  private:
+    static constexpr QLatin1StringView kNowhere{"/dev/null/tabulix"};  // below a file: never made
+    static void PointAt(const QString& path) {
         for (const QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat})
             for (const QSettings::Scope scope : {QSettings::UserScope, QSettings::SystemScope})
                 QSettings::setPath(format, scope, path);
-        return true;
-    }();
-    (void)confined;
-}
+    }
+
+    QTemporaryDir folder_;
+};
 
 class PlacedFileDialog : public QFileDialog {
   public:
@@ -53,7 +65,7 @@ QString TFileDialog::PresetText() const {
 }
 
 bool TFileDialog::Execute() {
-    ConfineDialogSettings();
+    const ConfinedSettings settings;  // made before the dialog, so it goes after it
     detail::ModalScope scope;
     PlacedFileDialog dialog(qobject_cast<QWidget*>(parent()));
     // Qt's own dialog, so that placement and settings are ours on every desktop.

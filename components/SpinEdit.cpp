@@ -185,11 +185,14 @@ TSpinEdit::TSpinEdit(TForm* owner)
     // Dropped files go to the form, not into the text.
     setAcceptDrops(false);
     connect(this, &QLineEdit::textChanged, this, [this](const QString& text) { TextChanged(text); });
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { FocusChanged(now); });
+    focusWatch_ =
+        connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { FocusChanged(now); });
     PlaceButtons();
 }
 
 TSpinEdit::~TSpinEdit() {
+    // Before the widget part goes: it moves the focus away, and this object is no field by then.
+    disconnect(focusWatch_);
     delete up_;
     delete down_;
 }

@@ -82,6 +82,7 @@ class TSpinEdit : public QLineEdit, public TControl {
     int minValue_ = 0, maxValue_ = 100, increment_ = 1;
     int buttonWidth_ = 15;
     QString lastText_;
+    QMetaObject::Connection focusWatch_;
     bool leftForMenu_ = false;  // the focus went from here to the menu and has not settled since
     detail::SpinButton* up_;
     detail::SpinButton* down_;

@@ -5,6 +5,7 @@
 
 #include <QDialogButtonBox>
 #include <QPushButton>
+#include <QSettings>
 #include <clocale>
 #include <cstring>
 #include <filesystem>
@@ -76,6 +77,9 @@ TEST_F(SessionTest, LoadAndBothPromptsLeaveNoFileAndReadNoStoredDialogState) {
     EXPECT_TRUE(Contents(home).empty()) << "written under HOME: " << ::testing::PrintToString(Contents(home));
     EXPECT_EQ(Contents(config), std::vector<std::string>{"QtProject.conf"});
     EXPECT_EQ(ReadFile(config / "QtProject.conf"), stored);
+    // Where the prompts' settings went instead holds nothing after them either.
+    const QString confined = QSettings(QSettings::UserScope, "QtProject").fileName();
+    EXPECT_FALSE(QFile::exists(confined)) << confined.toStdString();
 }
 
 // Qt's texts in the locale's language; the window's own texts as they are in every locale.
