@@ -39,8 +39,8 @@ int DigitValue(char c, int base) {
 // The characters typing may put into the field: ASCII digits, the signs and the decimal separator. Not
 // their full-width forms, which an input method commits and which would read as the minimum.
 bool TypedCharacterAccepted(QChar c) {
-    return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('+') || c == QLatin1Char('-') ||
-           c == QLatin1Char('.');
+    return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('+') ||
+           c == QLatin1Char('-') || c == QLatin1Char('.');
 }
 
 // The menu bar and its drop-downs: taking the focus there is using the menu, not leaving the field.
@@ -185,8 +185,8 @@ TSpinEdit::TSpinEdit(TForm* owner)
     // Dropped files go to the form, not into the text.
     setAcceptDrops(false);
     connect(this, &QLineEdit::textChanged, this, [this](const QString& text) { TextChanged(text); });
-    focusWatch_ =
-        connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { FocusChanged(now); });
+    focusWatch_ = connect(qApp, &QApplication::focusChanged, this,
+                          [this](QWidget*, QWidget* now) { FocusChanged(now); });
     PlaceButtons();
 }
 

@@ -84,7 +84,7 @@ class MenuAndFieldTest : public ::testing::Test {
     }
     static void Key(Qt::Key key) {
         QWidget* target = QApplication::activePopupWidget() ? QApplication::activePopupWidget()
-                                                             : QApplication::focusWidget();
+                                                            : QApplication::focusWidget();
         ASSERT_NE(target, nullptr);
         QTest::keyClick(target, key);
     }

@@ -137,8 +137,7 @@ TEST_F(SpinEditTest, TextFromAnInputMethodMeetsTheRuleOfTypedKeys) {
     };
     const Case cases[] = {
         {"2", "12", 0}, {"+-.", "1+-.", 0}, {"４", "1", 1},  // a full-width digit would read as the minimum
-        {"a", "1", 1},  {"あ", "1", 1},     {"2４", "1", 1}, {" ", "1", 1},
-        {"$", "1", 1},
+        {"a", "1", 1},  {"あ", "1", 1},     {"2４", "1", 1}, {" ", "1", 1}, {"$", "1", 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string("commit \"") + c.commit + "\"");
