@@ -1,6 +1,9 @@
 #include "components/Application.h"
 
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QMetaObject>
+#include <QTranslator>
 #include <cassert>
 
 #include "components/ErrorBox.h"
@@ -59,6 +62,14 @@ TApplication::TApplication() {
     qt_ = std::make_unique<GuardedApplication>(qtArgc, qtArgv);
     // Only closing the main form or Terminate() ends the program, not the last box that closes.
     qt_->setQuitOnLastWindowClosed(false);
+    // Qt's own texts (the prompts' buttons and labels, the boxes' buttons) in the user's language; the
+    // program's own captions and messages are not translated texts and stay as they are.
+    auto* translator = new QTranslator(qt_.get());
+    if (translator->load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(translator);
+    else
+        delete translator;
     Application = this;
 }
 

@@ -10,6 +10,7 @@
 //     }
 //
 // It reads nothing from the command line and gives Qt none of the program's arguments either.
+// Qt's own texts follow the user's locale (qtbase translations); the program's own texts never change.
 // Exceptions that leave a handler are shown by HandleException in the error box (components/ErrorBox.h);
 // anything that still throws inside the event loop is caught in QApplication::notify and shown the same
 // way once control is back in the loop.

@@ -1,9 +1,12 @@
 #include "components/FileDialogs.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QSettings>
+#include <QTemporaryDir>
 
 #include "components/Forms.h"
 #include "components/ModalScope.h"
@@ -13,6 +16,35 @@ namespace tabulix {
 namespace {
 // The longest name the prompt's name field takes, as the prompts of the program's origin platform did.
 constexpr int kMaxNameLength = 259;
+
+// Qt's file dialog keeps its history, last folder and view in the settings of the organisation
+// "QtProject", read when a dialog opens and written when it goes, and offers no way to turn that off. The
+// program stores nothing between runs and reads no stored state: while a prompt is up, the settings point
+// at a private folder of its own, which goes with what the dialog wrote into it once the dialog is gone.
+// The program keeps no settings of its own, so all of them may go there. Between prompts, or if no folder
+// can be made, they go nowhere writable.
+class ConfinedSettings {
+  public:
+    ConfinedSettings() : folder_(QDir::tempPath() + QStringLiteral("/tabulix-XXXXXX")) {
+        PointAt(folder_.isValid() ? folder_.path() : kNowhere);
+    }
+    ~ConfinedSettings() {
+        folder_.remove();
+        PointAt(kNowhere);
+    }
+    ConfinedSettings(const ConfinedSettings&) = delete;
+    ConfinedSettings& operator=(const ConfinedSettings&) = delete;
+
+  private:
+    static constexpr QLatin1StringView kNowhere{"/dev/null/tabulix"};  // below a file: never made
+    static void PointAt(const QString& path) {
+        for (const QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat})
+            for (const QSettings::Scope scope : {QSettings::UserScope, QSettings::SystemScope})
+                QSettings::setPath(format, scope, path);
+    }
+
+    QTemporaryDir folder_;
+};
 
 class PlacedFileDialog : public QFileDialog {
   public:
@@ -33,6 +65,7 @@ QString TFileDialog::PresetText() const {
 }
 
 bool TFileDialog::Execute() {
+    const ConfinedSettings settings;  // made before the dialog, so it goes after it
     detail::ModalScope scope;
     PlacedFileDialog dialog(qobject_cast<QWidget*>(parent()));
     // Qt's own dialog, so that placement and settings are ours on every desktop.

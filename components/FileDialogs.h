@@ -12,6 +12,7 @@
 // the chosen path after a successful Execute(); a cancelled prompt leaves it unchanged. No filter, title,
 // initial folder or default extension of their own; the save prompt does not ask before replacing a file.
 // Modal to the whole program; centred horizontally with the top at one third of the free height.
+// They store and read no state between runs: no settings file, no history.
 
 #include <QObject>
 #include <string>

@@ -27,7 +27,8 @@ constexpr int kDesignDpi = 96;
 constexpr int kDesignCharHeight = 12;
 
 // The local file paths of a drop, as the bytes the desktop sent: toLocalFile() would turn bytes that are
-// not UTF-8 into U+FFFD, so the percent-escapes are decoded here.
+// not UTF-8 into U+FFFD, so the percent-escapes are decoded here. No file name holds a NUL byte: an entry
+// whose escapes decode to one names no local file (and would be cut short at it further on).
 std::vector<std::string> LocalPaths(const QMimeData* data) {
     std::vector<std::string> paths;
     if (!data || !data->hasUrls())
@@ -39,8 +40,22 @@ std::vector<std::string> LocalPaths(const QMimeData* data) {
         if (!host.isEmpty() && host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) != 0)
             continue;
         const QByteArray path = QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
-        if (!path.isEmpty())
+        if (!path.isEmpty() && !path.contains('\0'))
             paths.push_back(path.toStdString());
+    }
+    return paths;
+}
+
+// Accepts a drag or drop of local files as a copy, whatever the source proposes (Shift proposes a move):
+// a source told "moved" may delete the original. A source that offers no copy at all is refused rather
+// than answered with an action it did not offer. Returns the paths; none when refused.
+std::vector<std::string> TakeAsCopy(QDropEvent* event) {
+    if (!(event->possibleActions() & Qt::CopyAction))
+        return {};
+    std::vector<std::string> paths = LocalPaths(event->mimeData());
+    if (!paths.empty()) {
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
     }
     return paths;
 }
@@ -164,19 +179,16 @@ void TForm::dragEnterEvent(QDragEnterEvent* event) {
 }
 
 void TForm::dragMoveEvent(QDragMoveEvent* event) {
-    if (dropHandler_ && !LocalPaths(event->mimeData()).empty())
-        event->acceptProposedAction();
-    else
+    if (!dropHandler_ || TakeAsCopy(event).empty())
         event->ignore();
 }
 
 void TForm::dropEvent(QDropEvent* event) {
-    std::vector<std::string> paths = LocalPaths(event->mimeData());
-    if (!dropHandler_ || paths.empty()) {
+    std::vector<std::string> paths = dropHandler_ ? TakeAsCopy(event) : std::vector<std::string>();
+    if (paths.empty()) {
         event->ignore();
         return;
     }
-    event->acceptProposedAction();
     // The handler may run a whole conversion with modal prompts: not inside the drop's delivery.
     QMetaObject::invokeMethod(
         this,

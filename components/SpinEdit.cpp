@@ -2,12 +2,16 @@
 
 #include <QApplication>
 #include <QFocusEvent>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOption>
 #include <QTimer>
+#include <algorithm>
 #include <climits>
 
 #include "components/Beep.h"
@@ -30,6 +34,18 @@ int DigitValue(char c, int base) {
     else if (c >= 'A' && c <= 'F')
         value = c - 'A' + 10;
     return value < base ? value : -1;
+}
+
+// The characters typing may put into the field: ASCII digits, the signs and the decimal separator. Not
+// their full-width forms, which an input method commits and which would read as the minimum.
+bool TypedCharacterAccepted(QChar c) {
+    return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('+') ||
+           c == QLatin1Char('-') || c == QLatin1Char('.');
+}
+
+// The menu bar and its drop-downs: taking the focus there is using the menu, not leaving the field.
+bool IsMenu(const QWidget* widget) {
+    return qobject_cast<const QMenuBar*>(widget) || qobject_cast<const QMenu*>(widget);
 }
 }  // namespace
 
@@ -169,10 +185,14 @@ TSpinEdit::TSpinEdit(TForm* owner)
     // Dropped files go to the form, not into the text.
     setAcceptDrops(false);
     connect(this, &QLineEdit::textChanged, this, [this](const QString& text) { TextChanged(text); });
+    focusWatch_ = connect(qApp, &QApplication::focusChanged, this,
+                          [this](QWidget*, QWidget* now) { FocusChanged(now); });
     PlaceButtons();
 }
 
 TSpinEdit::~TSpinEdit() {
+    // Before the widget part goes: it moves the focus away, and this object is no field by then.
+    disconnect(focusWatch_);
     delete up_;
     delete down_;
 }
@@ -281,9 +301,7 @@ void TSpinEdit::keyPressEvent(QKeyEvent* event) {
         if (!typed.isEmpty()) {
             const QChar c = typed.front();
             const bool control = c.unicode() < 0x20 || c.unicode() == 0x7f;
-            const bool accepted = control || (c >= QLatin1Char('0') && c <= QLatin1Char('9')) ||
-                                  c == QLatin1Char('+') || c == QLatin1Char('-') || c == QLatin1Char('.');
-            if (!accepted) {
+            if (!control && !TypedCharacterAccepted(c)) {
                 Beep();
                 return;
             }
@@ -292,15 +310,50 @@ void TSpinEdit::keyPressEvent(QKeyEvent* event) {
     QLineEdit::keyPressEvent(event);
 }
 
+void TSpinEdit::inputMethodEvent(QInputMethodEvent* event) {
+    // Text an input method commits is typed text: each character meets the rule of typed keys, and a
+    // commit holding any other character is refused whole, with a beep. The composition is ended either way.
+    const QString commit = event->commitString();
+    if (!std::all_of(commit.begin(), commit.end(), TypedCharacterAccepted)) {
+        Beep();
+        QInputMethodEvent cleared;
+        QLineEdit::inputMethodEvent(&cleared);
+        return;
+    }
+    QLineEdit::inputMethodEvent(event);
+}
+
 void TSpinEdit::focusOutEvent(QFocusEvent* event) {
     QLineEdit::focusOutEvent(event);
     // Only a move to another control of this window clamps; a menu, another window or a box does not.
+    // From the menu bar the focus usually comes back here; if it goes on to another control instead, the
+    // field is left then (see FocusChanged).
     const Qt::FocusReason reason = event->reason();
     if (reason == Qt::PopupFocusReason || reason == Qt::ActiveWindowFocusReason)
         return;
     const QWidget* next = QApplication::focusWidget();
     if (!next || next == this || next->window() != window())
         return;
+    if (reason == Qt::MenuBarFocusReason || IsMenu(next)) {
+        leftForMenu_ = true;
+        return;
+    }
+    ClampOnLeaving();
+}
+
+void TSpinEdit::FocusChanged(QWidget* now) {
+    if (!leftForMenu_ || IsMenu(now))
+        return;
+    // Another window, or none, while the menu was in use: the focus has not settled in this window yet.
+    if (now != this && (!now || now->window() != window()))
+        return;
+    leftForMenu_ = false;
+    // Back in the field: the menu was only used. On another control: the field was left through the menu.
+    if (now != this)
+        ClampOnLeaving();
+}
+
+void TSpinEdit::ClampOnLeaving() {
     const int value = Value();
     if (Clamp(value) != value)
         SetValue(value);

@@ -11,8 +11,9 @@
 // Value() reads the text (blanks, sign or "$" hexadecimal; unreadable text reads as the minimum) and never
 // clamps. SetValue() clamps to MinValue..MaxValue and writes the text. OnChange runs on every real change
 // of the text, never while the form is loading. Up/Down keys and the buttons step by Increment with
-// clamping; leaving the field for another control of the window clamps an out-of-range value.
-// Refused keys beep through Beep() (see components/Beep.h).
+// clamping; leaving the field for another control of the window clamps an out-of-range value (using the
+// menu is not leaving it). Text committed by an input method meets the rule of typed keys. Refused keys
+// beep through Beep() (see components/Beep.h).
 
 #include <QLineEdit>
 #include <functional>
@@ -65,6 +66,7 @@ class TSpinEdit : public QLineEdit, public TControl {
     void moveEvent(QMoveEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
   private:
@@ -74,10 +76,14 @@ class TSpinEdit : public QLineEdit, public TControl {
     void TextChanged(const QString& text);
     void PlaceButtons();
     int Clamp(int value) const;
+    void ClampOnLeaving();
+    void FocusChanged(QWidget* now);
 
     int minValue_ = 0, maxValue_ = 100, increment_ = 1;
     int buttonWidth_ = 15;
     QString lastText_;
+    QMetaObject::Connection focusWatch_;
+    bool leftForMenu_ = false;  // the focus went from here to the menu and has not settled since
     detail::SpinButton* up_;
     detail::SpinButton* down_;
 };

@@ -9,6 +9,7 @@
 #include <QTest>
 #include <QUrl>
 #include <QWindow>
+#include <optional>
 
 #include "TestForm.h"
 
@@ -66,19 +67,28 @@ TEST(FormPlacement, CentredOnTheScreenWhenFirstShownAndNeverAgain) {
     EXPECT_EQ(form.BitBtn1->geometry(), button);  // resizing leaves the controls where they are
 }
 
-// Sends a whole drag onto the form's window at the field's place, as the desktop does.
-bool Drop(TForm& form, QMimeData& data, QPoint at) {
+// Sends a whole drag onto the form's window at the field's place, as the desktop does, from a source that
+// offers these actions with these keys held. The action the form answered the drop with; none if refused.
+std::optional<Qt::DropAction> DropWith(TForm& form, QMimeData& data, QPoint at, Qt::DropActions offered,
+                                       Qt::KeyboardModifiers keys = Qt::NoModifier) {
     QWindow* window = form.windowHandle();
     const QPoint pos = at;  // window coordinates: the form is the window
-    QDragEnterEvent enter(pos, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QDragEnterEvent enter(pos, offered, &data, Qt::LeftButton, keys);
     QCoreApplication::sendEvent(window, &enter);
-    QDragMoveEvent move(pos, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QDragMoveEvent move(pos, offered, &data, Qt::LeftButton, keys);
     QCoreApplication::sendEvent(window, &move);
     if (!move.isAccepted())
-        return false;
-    QDropEvent drop(pos, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        return std::nullopt;
+    EXPECT_EQ(move.dropAction(), Qt::CopyAction);  // what the source is told while dragging
+    QDropEvent drop(pos, offered, &data, Qt::LeftButton, keys);
     QCoreApplication::sendEvent(window, &drop);
-    return drop.isAccepted();
+    if (!drop.isAccepted())
+        return std::nullopt;
+    return drop.dropAction();
+}
+
+bool Drop(TForm& form, QMimeData& data, QPoint at) {
+    return DropWith(form, data, at, Qt::CopyAction).has_value();
 }
 
 class DropTest : public ::testing::Test {
@@ -100,7 +110,8 @@ class DropTest : public ::testing::Test {
 TEST_F(DropTest, DeliversTheLocalPathsAsExactBytesAfterTheDrop) {
     QMimeData data;
     data.setUrls({QUrl("file:///tmp/in%20put/a.bin"), QUrl("http://example.com/x.bin"),
-                  QUrl::fromEncoded("file:///tmp/%82%A0.bin"),  // a Shift-JIS name: not UTF-8
+                  QUrl::fromEncoded("file:///tmp/notes%00.txt"),  // no file name holds a NUL
+                  QUrl::fromEncoded("file:///tmp/%82%A0.bin"),    // a Shift-JIS name: not UTF-8
                   QUrl("file://localhost/tmp/b.bin")});
     ASSERT_TRUE(Drop(form, data, OnField()));  // over the field, which takes no drops of its own
     EXPECT_EQ(drops, 0);                       // not inside the drop's delivery
@@ -116,9 +127,41 @@ TEST_F(DropTest, IgnoresDropsWithoutLocalFiles) {
     QMimeData remote;
     remote.setUrls({QUrl("https://example.com/a.bin")});
     EXPECT_FALSE(Drop(form, remote, QPoint(150, 5)));
+    QMimeData nul;
+    nul.setUrls({QUrl::fromEncoded("file:///tmp/notes%00.txt")});
+    EXPECT_FALSE(Drop(form, nul, OnField()));
     QTest::qWait(20);
     EXPECT_EQ(drops, 0);
     EXPECT_EQ(form.SpinEdit1->Text(), "4");
+}
+
+TEST_F(DropTest, ADropIsAlwaysTakenAsACopy) {
+    struct Case {
+        const char* name;
+        Qt::DropActions offered;
+        Qt::KeyboardModifiers keys;
+        bool taken;
+    };
+    const Case cases[] = {
+        {"copy or move", Qt::CopyAction | Qt::MoveAction, Qt::NoModifier, true},
+        {"copy or move with Shift", Qt::CopyAction | Qt::MoveAction, Qt::ShiftModifier, true},
+        {"any with Ctrl+Shift", Qt::CopyAction | Qt::MoveAction | Qt::LinkAction,
+         Qt::ShiftModifier | Qt::ControlModifier, true},
+        // A source that would not let the file be copied is not answered with a move either.
+        {"move only", Qt::MoveAction, Qt::NoModifier, false},
+        {"link only", Qt::LinkAction, Qt::NoModifier, false},
+    };
+    QMimeData data;
+    data.setUrls({QUrl("file:///tmp/a.bin")});
+    int expected = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::optional<Qt::DropAction> action = DropWith(form, data, OnField(), c.offered, c.keys);
+        EXPECT_EQ(action, c.taken ? std::optional(Qt::CopyAction) : std::nullopt);
+        expected += c.taken ? 1 : 0;
+        QTest::qWait(20);
+        EXPECT_EQ(drops, expected);
+    }
 }
 
 }  // namespace

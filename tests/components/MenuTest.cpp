@@ -1,4 +1,4 @@
-// Menu bar and items: structure, literal captions, clicks through the guard.
+// Menu bar and items: structure, literal captions, clicks through the guard; using the menu beside the field.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -6,6 +6,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QTest>
+#include <functional>
 #include <stdexcept>
 
 #include "TestForm.h"
@@ -84,6 +85,82 @@ TEST(Menus, F10ReachesTheMenuBarAsAloneAltDoes) {
         EXPECT_TRUE(form.SpinEdit1->hasFocus());
         EXPECT_EQ(form.loads, 0);
     }
+}
+
+// Using the menu moves the focus to the bar or a drop-down and back; the field is not left by that.
+class MenuAndFieldTest : public ::testing::Test {
+  public:
+    void SetUp() override {
+        ASSERT_TRUE(form.Open());
+        field = form.SpinEdit1;
+        field->setFocus(Qt::TabFocusReason);
+        field->SetText("7");
+        form.changes = 0;
+    }
+    QMenuBar* Bar() const { return form.MainMenu1->MenuBar(); }
+    void Alt() {
+        QTest::keyPress(&form, Qt::Key_Alt, Qt::AltModifier);
+        QTest::keyRelease(&form, Qt::Key_Alt, Qt::NoModifier);
+    }
+    static void Key(Qt::Key key) {
+        QWidget* target = QApplication::activePopupWidget() ? QApplication::activePopupWidget()
+                                                            : QApplication::focusWidget();
+        ASSERT_NE(target, nullptr);
+        QTest::keyClick(target, key);
+    }
+
+    MenuForm form;
+    TSpinEdit* field = nullptr;
+};
+
+TEST_F(MenuAndFieldTest, UsingTheMenuAndComingBackLeavesTheFieldAsTyped) {
+    struct Case {
+        const char* name;
+        std::function<void(MenuAndFieldTest&)> use;
+    };
+    const Case cases[] = {
+        {"Alt alone, Esc",
+         [](MenuAndFieldTest& t) {
+             t.Alt();
+             EXPECT_EQ(QApplication::focusWidget(), t.Bar());
+             Key(Qt::Key_Escape);
+         }},
+        {"FILE by mouse, Esc, Esc",
+         [](MenuAndFieldTest& t) {
+             QMenuBar* bar = t.Bar();
+             QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier,
+                               bar->actionGeometry(bar->actions()[0]).center());
+             EXPECT_NE(QApplication::activePopupWidget(), nullptr);
+             Key(Qt::Key_Escape);  // closes the drop-down, the bar keeps the keyboard
+             EXPECT_EQ(QApplication::focusWidget(), bar);
+             Key(Qt::Key_Escape);
+         }},
+        {"Alt, Down opens FILE, Esc, Esc",
+         [](MenuAndFieldTest& t) {
+             t.Alt();
+             Key(Qt::Key_Down);
+             EXPECT_NE(QApplication::activePopupWidget(), nullptr);
+             Key(Qt::Key_Escape);
+             Key(Qt::Key_Escape);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.use(*this);
+        EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+        EXPECT_TRUE(field->hasFocus());
+        EXPECT_EQ(field->Text(), "7");
+        EXPECT_EQ(form.changes, 0);
+    }
+}
+
+TEST_F(MenuAndFieldTest, GoingFromTheMenuToAnotherControlLeavesTheField) {
+    Alt();
+    ASSERT_EQ(QApplication::focusWidget(), Bar());
+    EXPECT_EQ(field->Text(), "7");
+    form.BitBtn1->setFocus(Qt::MouseFocusReason);  // as a press on the close button does
+    EXPECT_EQ(field->Text(), "4");
+    EXPECT_EQ(form.changes, 1);
 }
 
 }  // namespace

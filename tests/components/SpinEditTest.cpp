@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QClipboard>
+#include <QInputMethodEvent>
 #include <QTest>
 #include <climits>
 #include <string>
@@ -126,6 +127,32 @@ TEST_F(SpinEditTest, TypingAcceptsDigitsSignsSeparatorAndControlKeysAndBeepsForT
     QTest::keyClick(field, Qt::Key_Backspace);
     EXPECT_EQ(field->Text(), "1");
     EXPECT_EQ(beeps, 0);
+}
+
+TEST_F(SpinEditTest, TextFromAnInputMethodMeetsTheRuleOfTypedKeys) {
+    struct Case {
+        const char* commit;
+        const char* text;  // after committing to "1" with the caret at its end
+        int beeps;
+    };
+    const Case cases[] = {
+        {"2", "12", 0}, {"+-.", "1+-.", 0}, {"４", "1", 1},  // a full-width digit would read as the minimum
+        {"a", "1", 1},  {"あ", "1", 1},     {"2４", "1", 1}, {" ", "1", 1}, {"$", "1", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("commit \"") + c.commit + "\"");
+        Start("1");
+        field->end(false);
+        QInputMethodEvent composing(QString::fromUtf8(c.commit), {});
+        QCoreApplication::sendEvent(field, &composing);
+        EXPECT_EQ(field->Text(), "1");  // a composition is not text yet
+        QInputMethodEvent commit;
+        commit.setCommitString(QString::fromUtf8(c.commit));
+        QCoreApplication::sendEvent(field, &commit);
+        EXPECT_EQ(field->Text(), c.text);
+        EXPECT_EQ(beeps, c.beeps);
+        EXPECT_EQ(form.changes, c.beeps ? 0 : 1);
+    }
 }
 
 TEST_F(SpinEditTest, PastingMayBringBlanksAndHexadecimal) {

@@ -1,6 +1,8 @@
 // One application object for all tests of an executable, offscreen unless told otherwise.
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <QtGlobal>
 
 #include "components/Application.h"
@@ -13,6 +15,21 @@ int main(int argc, char** argv) {
 #ifdef TABULIX_TEST_FONT_DPI
     qputenv("QT_FONT_DPI", QByteArray::number(TABULIX_TEST_FONT_DPI));
     qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
+#endif
+#ifdef TABULIX_TEST_PRIVATE_HOME
+    // A home and a configuration folder of this run's own, empty, set before Qt first looks for them, so
+    // that the tests see whatever the program leaves there.
+    QTemporaryDir home, config;
+    if (!home.isValid() || !config.isValid())
+        return 2;
+    qputenv("HOME", QFile::encodeName(home.path()));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
+    // The user's locale, when the test names one, and nothing that would override it.
+    if (const QByteArray locale = qgetenv("TABULIX_TEST_LOCALE"); !locale.isEmpty()) {
+        qputenv("LANG", locale);
+        for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANGUAGE"})
+            qunsetenv(name);
+    }
 #endif
     tabulix::TApplication application;
     application.SetTitle("TABULIX");

@@ -188,5 +188,31 @@ TEST_F(FileIntakeTest, DropWithoutALocalFileDoesNothing) {
     EXPECT_EQ(answer.Unexpected(), 0);
 }
 
+TEST_F(FileIntakeTest, DroppedAddressWithAnEncodedNulIsNoLocalFile) {
+    // Taken as a path, its NUL would cut it to "notes": that file would be read, and accepting the
+    // proposed name would overwrite it with its own array.
+    TempDir dir;
+    WriteFile(dir / "notes", "keep");
+    WriteFile(dir / "real.bin", "z");
+    const QUrl nul = QUrl::fromEncoded(FileUrl(dir / "notes").toEncoded() + "%00.txt");
+    std::string preset;
+    ModalAnswer answer({[&](QWidget* save) {
+        preset = PresetPath(save);
+        CancelDialog(save);
+    }});
+    QMimeData alone;
+    alone.setUrls({nul});
+    Drop(*form, alone);
+    QTest::qWait(50);
+    EXPECT_EQ(answer.Answered(), 0);
+    QMimeData both;
+    both.setUrls({nul, FileUrl(dir / "real.bin")});
+    Drop(*form, both);
+    SettleUntil(answer, 1);
+    EXPECT_EQ(preset, dir / "real.C");
+    EXPECT_EQ(ReadFile(dir / "notes"), "keep");
+    EXPECT_EQ(answer.Unexpected(), 0);
+}
+
 }  // namespace
 }  // namespace tabulix::test

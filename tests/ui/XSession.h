@@ -130,6 +130,9 @@ class VirtualScreen {
             display_ = ":" + std::string(number, std::strcspn(number, "\n"));
             ::setenv("DISPLAY", display_.c_str(), 1);
             ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+            // Qt's own texts in English, so that windows such as "Save As" are found by their titles.
+            ::setenv("LC_ALL", "C", 1);
+            ::unsetenv("LANGUAGE");
         }
         ::close(displayPipe[0]);
     }

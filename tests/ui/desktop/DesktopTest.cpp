@@ -118,8 +118,6 @@ class Desktop : public ::testing::Test {
         // Nothing of the user's: the window manager's and the program's settings would live here.
         ::setenv("HOME", home_.Path().c_str(), 1);
         ::setenv("XDG_CONFIG_HOME", (home_ / "config").c_str(), 1);
-        ::setenv("LANG", "C", 1);
-        ::unsetenv("LC_ALL");
         const int quiet = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
         windowManager_.emplace(std::vector<std::string>{"openbox"}, quiet);
         ::close(quiet);
