@@ -5,6 +5,7 @@
 #include <CLI/CLI.hpp>
 
 #include <unistd.h>
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -13,6 +14,7 @@
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 #include "cli/Names.h"
 #include "cli/OutputFile.h"
@@ -122,8 +124,23 @@ std::variant<Options, int> Parse(int argc, char** argv) {
         "once the new text is complete. Exit status: 0 on success, 1 when a file step fails, 2 on a\n"
         "usage error.");
 
+    // CLI11 reads "--name=" (an empty value) as "--name" taking the next argument; an empty value given
+    // this way must stay empty. CLI11 wants the arguments last first.
+    std::vector<std::string> args;
+    bool operandsOnly = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        operandsOnly = operandsOnly || arg == "--";
+        if (!operandsOnly && arg.starts_with("--") && arg.find('=') == arg.size() - 1) {
+            args.emplace_back(arg.substr(0, arg.size() - 1));
+            args.emplace_back();
+        } else {
+            args.emplace_back(arg);
+        }
+    }
+    std::reverse(args.begin(), args.end());
     try {
-        app.parse(argc, argv);
+        app.parse(args);
     } catch (const CLI::Success& e) {
         return app.exit(e);  // help or version, on standard output
     } catch (const CLI::ParseError& e) {

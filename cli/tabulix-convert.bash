@@ -23,7 +23,7 @@ _tabulix_convert()
     esac
     $split && return
 
-    if [[ $cur == -?* ]]; then
+    if [[ $cur == -* ]]; then
         COMPREPLY=($(compgen -W '--width --name --const --header --help --version' -- "$cur"))
         [[ ${COMPREPLY-} == *= ]] && compopt -o nospace
         return
