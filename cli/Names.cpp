@@ -9,6 +9,7 @@ namespace {
 
 // Keywords of C (up to C23) and C++ (up to C++20); "asm" and the alternative operator spellings count,
 // since C++ reserves them too.
+// clang-format off
 constexpr std::string_view Keywords[] = {
     "_Alignas", "_Alignof", "_Atomic", "_BitInt", "_Bool", "_Complex", "_Decimal128", "_Decimal32",
     "_Decimal64", "_Generic", "_Imaginary", "_Noreturn", "_Static_assert", "_Thread_local", "alignas",
@@ -23,6 +24,7 @@ constexpr std::string_view Keywords[] = {
     "throw", "true", "try", "typedef", "typeid", "typename", "typeof", "typeof_unqual", "union",
     "unsigned", "using", "virtual", "void", "volatile", "wchar_t", "while", "xor", "xor_eq",
 };
+// clang-format on
 
 bool IsLetter(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';

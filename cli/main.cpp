@@ -75,9 +75,10 @@ int UsageError(const std::string& why) {
 // Parses the command line into options, or returns the exit status when parsing ends the run (help,
 // version, a usage error).
 std::variant<Options, int> Parse(int argc, char** argv) {
-    CLI::App app{"Writes C source defining one array that holds INPUT's bytes as unsigned hexadecimal\n"
-                 "elements of 1, 2 or 4 bytes, eight to a line, CR LF line ends.",
-                 std::string(Program)};
+    CLI::App app{
+        "Writes C source defining one array that holds INPUT's bytes as unsigned hexadecimal\n"
+        "elements of 1, 2 or 4 bytes, eight to a line, CR LF line ends.",
+        std::string(Program)};
     app.get_formatter()->column_width(22);
     Options options;
     std::string width = "4", name, header, output;
@@ -98,8 +99,7 @@ std::variant<Options, int> Parse(int argc, char** argv) {
             ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast)
             ->check(CLI::Validator(
                 [](std::string& value) -> std::string {
-                    return cli::IsArrayName(value) ? ""
-                                                   : "\"" + value + "\" is not a C identifier";
+                    return cli::IsArrayName(value) ? "" : "\"" + value + "\" is not a C identifier";
                 },
                 "", ""));
     app.add_flag("--const", options.constant,

@@ -38,11 +38,6 @@ class InputBytes {
 
   private:
     friend InputBytes ReadWholeFile(const std::string& path);
-
-// Reads an open descriptor of any kind (standard input, a pipe) until it ends, into a buffer followed by
-// three zero bytes like ReadWholeFile's. The descriptor stays open. Throws EInOutError for a failed read
-// and EOutOfMemory when the buffer cannot grow.
-InputBytes ReadWholeDescriptor(int fd);
     friend InputBytes ReadWholeDescriptor(int fd);
     struct Free {
         void operator()(unsigned char* p) const noexcept { std::free(p); }

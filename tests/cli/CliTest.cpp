@@ -57,26 +57,34 @@ INSTANTIATE_TEST_SUITE_P(
     , UsageError,
     testing::Values(
         UsageCase{"NoInput", {}, "INPUT is required"},
-        UsageCase{"TooManyOperands", {"{d}/in.bin", "{d}/a.C", "{d}/b.C"},
+        UsageCase{"TooManyOperands",
+                  {"{d}/in.bin", "{d}/a.C", "{d}/b.C"},
                   "The following argument was not expected: {d}/b.C"},
-        UsageCase{"UnknownOption", {"--fast", "{d}/in.bin"}, "The following argument was not expected: --fast"},
+        UsageCase{
+            "UnknownOption", {"--fast", "{d}/in.bin"}, "The following argument was not expected: --fast"},
         UsageCase{"Width3", {"-w", "3", "{d}/in.bin"}, "--width: width must be 1, 2 or 4, not \"3\""},
-        UsageCase{"WidthWithSign", {"--width=+4", "{d}/in.bin"}, "--width: width must be 1, 2 or 4, not \"+4\""},
+        UsageCase{
+            "WidthWithSign", {"--width=+4", "{d}/in.bin"}, "--width: width must be 1, 2 or 4, not \"+4\""},
         UsageCase{"WidthMissing", {"{d}/in.bin", "-w"}, "--width: 1 required N missing"},
-        UsageCase{"NameWithLeadingDigit", {"-n", "9lives", "{d}/in.bin"},
+        UsageCase{"NameWithLeadingDigit",
+                  {"-n", "9lives", "{d}/in.bin"},
                   "--name: \"9lives\" is not a C identifier"},
         UsageCase{"NameWithSpace", {"--name=a b", "{d}/in.bin"}, "--name: \"a b\" is not a C identifier"},
         UsageCase{"NameEmpty", {"-n", "", "{d}/in.bin"}, "--name: \"\" is not a C identifier"},
-        UsageCase{"NameEmptyAfterEquals", {"--name=", "x", "{d}/in.bin"}, "--name: \"\" is not a C identifier"},
+        UsageCase{
+            "NameEmptyAfterEquals", {"--name=", "x", "{d}/in.bin"}, "--name: \"\" is not a C identifier"},
         UsageCase{"NameNotAscii", {"-n", "写真", "{d}/in.bin"}, "--name: \"写真\" is not a C identifier"},
         UsageCase{"NameIsACKeyword", {"-n", "int", "{d}/in.bin"}, "--name: \"int\" is not a C identifier"},
-        UsageCase{"NameIsACxxKeyword", {"-n", "class", "{d}/in.bin"},
-                  "--name: \"class\" is not a C identifier"},
-        UsageCase{"StandardOutputWithoutName", {"{d}/in.bin", "-"},
+        UsageCase{
+            "NameIsACxxKeyword", {"-n", "class", "{d}/in.bin"}, "--name: \"class\" is not a C identifier"},
+        UsageCase{"StandardOutputWithoutName",
+                  {"{d}/in.bin", "-"},
                   "--name is needed when the array goes to standard output"},
-        UsageCase{"StandardInputWithoutName", {"-"}, "--name is needed when the array goes to standard output"},
+        UsageCase{
+            "StandardInputWithoutName", {"-"}, "--name is needed when the array goes to standard output"},
         UsageCase{"HeaderIsOutput", {"--header", "{d}/in.C", "{d}/in.bin"}, "--header must not name OUTPUT"},
-        UsageCase{"HeaderAndOutputBothStandardOutput", {"-n", "x", "--header", "-", "{d}/in.bin", "-"},
+        UsageCase{"HeaderAndOutputBothStandardOutput",
+                  {"-n", "x", "--header", "-", "{d}/in.bin", "-"},
                   "--header and OUTPUT cannot both be standard output"}),
     [](const testing::TestParamInfo<UsageCase>& info) { return std::string(info.param.name); });
 
@@ -121,7 +129,8 @@ const std::string AbcRow1 = "0x61,0x62,0x63};\r\n";
 INSTANTIATE_TEST_SUITE_P(
     , WritesText,
     testing::Values(
-        OutputCase{"DefaultNameAndWidth", {"{d}/in.bin"}, "", {{"in.C", "unsigned int\tin[]={\r\n" + AbcRow4}}},
+        OutputCase{
+            "DefaultNameAndWidth", {"{d}/in.bin"}, "", {{"in.C", "unsigned int\tin[]={\r\n" + AbcRow4}}},
         OutputCase{"NameReplacesOutputsName",
                    {"-n", "logo", "{d}/in.bin", "{d}/x.y.C"},
                    "",
@@ -134,36 +143,44 @@ INSTANTIATE_TEST_SUITE_P(
                    {"{d}/in.bin", "{d}/t.C", "-w", "2", "--width=1"},
                    "",
                    {{"t.C", "unsigned char\tt[]={\r\n" + AbcRow1}}},
-        OutputCase{"Const",
-                   {"--const", "-w1", "{d}/in.bin", "{d}/k.C"},
-                   "",
-                   {{"k.C", Declaration("const unsigned char", "k") + "const unsigned char\tk[]={\r\n" + AbcRow1}}},
+        OutputCase{
+            "Const",
+            {"--const", "-w1", "{d}/in.bin", "{d}/k.C"},
+            "",
+            {{"k.C", Declaration("const unsigned char", "k") + "const unsigned char\tk[]={\r\n" + AbcRow1}}},
         OutputCase{"Header",
                    {"--header", "{d}/k.h", "{d}/in.bin", "{d}/k.C"},
                    "",
                    {{"k.C", Declaration("unsigned int", "k") + "unsigned int\tk[]={\r\n" + AbcRow4},
-                    {"k.h", "#ifndef TABULIX_K_H\r\n#define TABULIX_K_H\r\n#ifdef __cplusplus\r\nextern \"C\" {\r\n"
-                            "#endif\r\nextern unsigned int\tk[1];\r\n#ifdef __cplusplus\r\n}\r\n#endif\r\n"
-                            "#endif\r\n"}}},
-        OutputCase{"ConstHeaderToStandardOutput",
-                   {"--const", "-w", "2", "--header", "-", "-n", "abc", "{d}/in.bin", "{d}/abc.c"},
-                   "#ifndef TABULIX_ABC_H\r\n#define TABULIX_ABC_H\r\n#ifdef __cplusplus\r\nextern \"C\" {\r\n"
-                   "#endif\r\nextern const unsigned short\tabc[2];\r\n#ifdef __cplusplus\r\n}\r\n#endif\r\n"
-                   "#endif\r\n",
-                   {{"abc.c", Declaration("const unsigned short", "abc") +
-                                  "const unsigned short\tabc[]={\r\n0x6261,0x0063};\r\n"}}},
-        OutputCase{"StandardInputToFile", {"-", "{d}/s.C"}, "", {{"s.C", "unsigned int\ts[]={\r\n" + AbcRow4}}},
-        OutputCase{"StandardInputToStandardOutput", {"-n", "s", "-"}, "unsigned int\ts[]={\r\n" + AbcRow4, {}},
-        OutputCase{"FileToStandardOutput", {"-n", "s", "-w", "1", "{d}/in.bin", "-"}, "unsigned char\ts[]={\r\n" + AbcRow1, {}}),
+                    {"k.h",
+                     "#ifndef TABULIX_K_H\r\n#define TABULIX_K_H\r\n#ifdef __cplusplus\r\nextern \"C\" {\r\n"
+                     "#endif\r\nextern unsigned int\tk[1];\r\n#ifdef __cplusplus\r\n}\r\n#endif\r\n"
+                     "#endif\r\n"}}},
+        OutputCase{
+            "ConstHeaderToStandardOutput",
+            {"--const", "-w", "2", "--header", "-", "-n", "abc", "{d}/in.bin", "{d}/abc.c"},
+            "#ifndef TABULIX_ABC_H\r\n#define TABULIX_ABC_H\r\n#ifdef __cplusplus\r\nextern \"C\" {\r\n"
+            "#endif\r\nextern const unsigned short\tabc[2];\r\n#ifdef __cplusplus\r\n}\r\n#endif\r\n"
+            "#endif\r\n",
+            {{"abc.c", Declaration("const unsigned short", "abc") +
+                           "const unsigned short\tabc[]={\r\n0x6261,0x0063};\r\n"}}},
+        OutputCase{
+            "StandardInputToFile", {"-", "{d}/s.C"}, "", {{"s.C", "unsigned int\ts[]={\r\n" + AbcRow4}}},
+        OutputCase{
+            "StandardInputToStandardOutput", {"-n", "s", "-"}, "unsigned int\ts[]={\r\n" + AbcRow4, {}},
+        OutputCase{"FileToStandardOutput",
+                   {"-n", "s", "-w", "1", "{d}/in.bin", "-"},
+                   "unsigned char\ts[]={\r\n" + AbcRow1,
+                   {}}),
     [](const testing::TestParamInfo<OutputCase>& info) { return std::string(info.param.name); });
 
 TEST(Writes, InputNamedLikeAnOptionAfterDoubleDash) {
     TempDir dir;
     WriteFile(dir / "-w.bin", "abc");
     const CliRun run = RunCli(dir, {"--", "-w.bin"}, InChild([&] {
-        if (::chdir(dir.Path().c_str()) != 0)
-            ::_exit(123);
-    }));
+                                  if (::chdir(dir.Path().c_str()) != 0)
+                                      ::_exit(123);
+                              }));
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(ReadFile(dir / "-w.C"), "unsigned int\t-w[]={\r\n" + AbcRow4);
 }
@@ -180,8 +197,8 @@ TEST(Writes, TheJobsBytesByDefaultAndTheSameRowsWithEveryOption) {
         EXPECT_TRUE(ReadFile(dir / "pic.C") == job);
 
         // The options change what stands before the rows, never the rows.
-        const CliRun run = RunCli(dir, {"-w", w, "--const", "--header", dir / "pic.h", "-n", "pic", "-"},
-                                  FromStdin(input));
+        const CliRun run =
+            RunCli(dir, {"-w", w, "--const", "--header", dir / "pic.h", "-n", "pic", "-"}, FromStdin(input));
         ASSERT_EQ(run.status, 0) << run.err;
         const std::string rows = job.substr(job.find('\n') + 1);
         ASSERT_GT(run.out.size(), rows.size());
@@ -234,32 +251,42 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         MessageCase{"MissingInput",
                     {"{d}/missing.bin"},
-                    "{d}/missing.bin: cannot read the input: No such file or directory (code 2)", {}},
-        MessageCase{"FolderAsInput", {"{d}", "{d}/out.C"}, "{d}: cannot read the input: Is a directory (code 5)", {}},
+                    "{d}/missing.bin: cannot read the input: No such file or directory (code 2)",
+                    {}},
+        MessageCase{
+            "FolderAsInput", {"{d}", "{d}/out.C"}, "{d}: cannot read the input: Is a directory (code 5)", {}},
         MessageCase{"FolderAsStandardInput",
                     {"-n", "x", "-", "{d}/out.C"},
                     "standard input: cannot read the input: Is a directory (code 5)",
                     FromStdin("{d}")},
         MessageCase{"OutputInMissingFolder",
                     {"{d}/in.bin", "{d}/nowhere/out.C"},
-                    "{d}/nowhere/out.C: cannot create the output: No such file or directory (code 3)", {}},
-        MessageCase{"FolderAsOutput", {"{d}/in.bin", "{d}/"}, "{d}/: cannot create the output: Is a directory (code 5)", {}},
+                    "{d}/nowhere/out.C: cannot create the output: No such file or directory (code 3)",
+                    {}},
+        MessageCase{"FolderAsOutput",
+                    {"{d}/in.bin", "{d}/"},
+                    "{d}/: cannot create the output: Is a directory (code 5)",
+                    {}},
         MessageCase{"OutputThroughAFile",
                     {"{d}/in.bin", "{d}/in.bin/out.C"},
-                    "{d}/in.bin/out.C: cannot create the output: Not a directory (code 3)", {}},
+                    "{d}/in.bin/out.C: cannot create the output: Not a directory (code 3)",
+                    {}},
         MessageCase{"FullDevice",
                     {"{d}/in.bin", "/dev/full"},
-                    "/dev/full: cannot write the output: No space left on device (code 101)", {}},
+                    "/dev/full: cannot write the output: No space left on device (code 101)",
+                    {}},
         MessageCase{"FullStandardOutput",
                     {"-n", "x", "{d}/in.bin", "-"},
                     "standard output: cannot write the output: No space left on device (code 101)",
                     ToStdout("/dev/full")},
         MessageCase{"HeaderInMissingFolder",
                     {"--header", "{d}/nowhere/in.h", "{d}/in.bin"},
-                    "{d}/nowhere/in.h: cannot create the header: No such file or directory (code 3)", {}},
+                    "{d}/nowhere/in.h: cannot create the header: No such file or directory (code 3)",
+                    {}},
         MessageCase{"HeaderOnFullDevice",
                     {"--header", "/dev/full", "{d}/in.bin"},
-                    "/dev/full: cannot write the header: No space left on device (code 101)", {}}),
+                    "/dev/full: cannot write the header: No space left on device (code 101)",
+                    {}}),
     [](const testing::TestParamInfo<MessageCase>& info) { return std::string(info.param.name); });
 
 TEST(Cli, VersionAndHelp) {
@@ -269,7 +296,8 @@ TEST(Cli, VersionAndHelp) {
     EXPECT_EQ(version.out, "tabulix-convert (TABULIX) 0.90\n");
     const CliRun help = RunCli(dir, {"--help"});
     EXPECT_EQ(help.status, 0);
-    EXPECT_NE(help.out.find("Usage: tabulix-convert [OPTIONS] INPUT [OUTPUT]"), std::string::npos) << help.out;
+    EXPECT_NE(help.out.find("Usage: tabulix-convert [OPTIONS] INPUT [OUTPUT]"), std::string::npos)
+        << help.out;
     for (const char* option : {"--width", "--name", "--const", "--header", "--version"})
         EXPECT_NE(help.out.find(option), std::string::npos) << option;
 }

@@ -35,8 +35,8 @@ TEST_P(Completion, Offers) {
     std::string words = "tabulix-convert";
     for (const auto& w : c.words)
         words += " '" + w + "'";
-    WriteFile(dir / "complete.sh", std::string("cd '") + dir.Path().string() + "'\n. " + BashCompletion + "\n. '" +
-                                       TABULIX_COMPLETION + "'\n" + "COMP_WORDS=(" + words + ")\n" +
+    WriteFile(dir / "complete.sh", std::string("cd '") + dir.Path().string() + "'\n. " + BashCompletion +
+                                       "\n. '" + TABULIX_COMPLETION + "'\n" + "COMP_WORDS=(" + words + ")\n" +
                                        "COMP_CWORD=" + std::to_string(c.words.size()) + "\n" +
                                        "COMP_LINE=\"${COMP_WORDS[*]}\"\nCOMP_POINT=${#COMP_LINE}\n"
                                        "_tabulix_convert tabulix-convert \"${COMP_WORDS[COMP_CWORD]}\" "
@@ -48,15 +48,16 @@ TEST_P(Completion, Offers) {
     EXPECT_EQ(ReadFile(dir / "offers"), c.offers);
 }
 
-INSTANTIATE_TEST_SUITE_P(, Completion,
-                         testing::Values(CompletionCase{"LongOptions", {"--he"}, "--header\n--help\n"},
-                                         CompletionCase{"AllOptions", {"-"},
-                                                        "--const\n--header\n--help\n--name\n--version\n--width\n"},
-                                         CompletionCase{"Widths", {"-w", ""}, "1\n2\n4\n"},
-                                         CompletionCase{"NoGuessForAName", {"--name", ""}, "\n"},
-                                         CompletionCase{"FilesForTheHeader", {"--header", "logo."}, "logo.h\nlogo.png\n"},
-                                         CompletionCase{"FilesForOperands", {"--const", "lo"}, "logo.h\nlogo.png\n"}),
-                         [](const testing::TestParamInfo<CompletionCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    , Completion,
+    testing::Values(CompletionCase{"LongOptions", {"--he"}, "--header\n--help\n"},
+                    CompletionCase{
+                        "AllOptions", {"-"}, "--const\n--header\n--help\n--name\n--version\n--width\n"},
+                    CompletionCase{"Widths", {"-w", ""}, "1\n2\n4\n"},
+                    CompletionCase{"NoGuessForAName", {"--name", ""}, "\n"},
+                    CompletionCase{"FilesForTheHeader", {"--header", "logo."}, "logo.h\nlogo.png\n"},
+                    CompletionCase{"FilesForOperands", {"--const", "lo"}, "logo.h\nlogo.png\n"}),
+    [](const testing::TestParamInfo<CompletionCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace tabulix::test

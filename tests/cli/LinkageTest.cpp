@@ -27,19 +27,26 @@ std::string Checker(const Variant& v, const std::string& type) {
     if (v.header)
         text += std::string("#include \"") + v.name + ".h\"\n";
     else
-        text += "#ifdef __cplusplus\nextern \"C\"\n#else\nextern\n#endif\n" + qualified + " " + v.name + "[];\n";
-    text += "int main(int argc, char** argv) {\n"
-            "  unsigned char bytes[4096];\n"
-            "  FILE* f = argc == 2 ? fopen(argv[1], \"rb\") : NULL;\n"
-            "  if (!f) return 2;\n"
-            "  size_t n = fread(bytes, 1, sizeof bytes, f);\n"
-            "  fclose(f);\n"
-            "  const size_t w = " + std::to_string(v.width) + ";\n";
+        text +=
+            "#ifdef __cplusplus\nextern \"C\"\n#else\nextern\n#endif\n" + qualified + " " + v.name + "[];\n";
+    text +=
+        "int main(int argc, char** argv) {\n"
+        "  unsigned char bytes[4096];\n"
+        "  FILE* f = argc == 2 ? fopen(argv[1], \"rb\") : NULL;\n"
+        "  if (!f) return 2;\n"
+        "  size_t n = fread(bytes, 1, sizeof bytes, f);\n"
+        "  fclose(f);\n"
+        "  const size_t w = " +
+        std::to_string(v.width) + ";\n";
     if (v.header)
-        text += std::string("  if (sizeof ") + v.name + " / sizeof " + v.name + "[0] != (n + w - 1) / w) return 3;\n";
-    text += "  for (size_t i = 0; i < n; ++i)\n"
-            "    if (((" + std::string(v.name) + "[i / w] >> (8 * (i % w))) & 0xFFu) != bytes[i]) return 4;\n"
-            "  return 0;\n}\n";
+        text += std::string("  if (sizeof ") + v.name + " / sizeof " + v.name +
+                "[0] != (n + w - 1) / w) return 3;\n";
+    text +=
+        "  for (size_t i = 0; i < n; ++i)\n"
+        "    if (((" +
+        std::string(v.name) +
+        "[i / w] >> (8 * (i % w))) & 0xFFu) != bytes[i]) return 4;\n"
+        "  return 0;\n}\n";
     return text;
 }
 
@@ -53,8 +60,8 @@ TEST(Linkage, ConstAndHeaderOutputLinksFromCAndCxx) {
     std::string script = "set -e\ncd '" + dir.Path().string() + "'\n";
     const std::string flags = " -Wall -Wextra -Werror -pedantic-errors -c ";
     for (const Variant& v : variants) {
-        std::vector<std::string> args = {"-w", std::to_string(v.width), "-n", v.name, dir / "in.bin",
-                                         dir / (std::string(v.name) + ".C")};
+        std::vector<std::string> args = {"-w",   std::to_string(v.width), "-n",
+                                         v.name, dir / "in.bin",          dir / (std::string(v.name) + ".C")};
         if (v.constant)
             args.insert(args.begin(), "--const");
         if (v.header)
@@ -66,8 +73,8 @@ TEST(Linkage, ConstAndHeaderOutputLinksFromCAndCxx) {
         for (const std::string array : {"c", "cxx"}) {
             for (const std::string user : {"c", "cxx"}) {
                 const std::string program = std::string(v.name) + "_" + array + "_" + user;
-                script += (array == "c" ? "gcc -std=c11 -x c" : "g++ -std=c++17") + flags + v.name + ".C -o " +
-                          program + "_array.o\n";
+                script += (array == "c" ? "gcc -std=c11 -x c" : "g++ -std=c++17") + flags + v.name +
+                          ".C -o " + program + "_array.o\n";
                 script += (user == "c" ? "gcc -std=c11 -x c" : "g++ -std=c++17 -x c++") + flags + v.name +
                           "_check.c -o " + program + "_check.o\n";
                 script += "g++ -o " + program + " " + program + "_array.o " + program + "_check.o\n";

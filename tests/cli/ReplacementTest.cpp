@@ -67,7 +67,7 @@ struct FailureCase {
     std::vector<std::string> args;
     std::function<void()> inChild;
     fs::perms inputMode, outputMode;  // what the test leaves the files (the folder is open to all)
-    std::string message;  // after "tabulix-convert: "
+    std::string message;              // after "tabulix-convert: "
 };
 
 void PrintTo(const FailureCase& c, std::ostream* os) {
@@ -77,7 +77,8 @@ void PrintTo(const FailureCase& c, std::ostream* os) {
 class FailedReplacement : public testing::TestWithParam<FailureCase> {};
 
 constexpr fs::perms WriteBits = fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
-constexpr fs::perms ReadWrite = (fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read) | WriteBits;
+constexpr fs::perms ReadWrite =
+    (fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read) | WriteBits;
 
 TEST_P(FailedReplacement, LeavesTheOldFilesAndNoTemporaryFile) {
     const FailureCase& c = GetParam();
@@ -95,18 +96,37 @@ INSTANTIATE_TEST_SUITE_P(
     , FailedReplacement,
     testing::Values(
         // At 1000 bytes a write is cut short; at 1024 a whole write is refused.
-        FailureCase{"SizeLimitCutsAWrite", {"in.bin", "out.C"}, [] { LimitFileSize(1000); }, ReadWrite,
-                    ReadWrite, "out.C: cannot write the output: File too large (code 101)"},
-        FailureCase{"SizeLimitRefusesAWrite", {"in.bin", "out.C"}, [] { LimitFileSize(1024); }, ReadWrite,
-                    ReadWrite, "out.C: cannot write the output: File too large (code 101)"},
-        // The header is complete, but it goes in only with a complete OUTPUT.
-        FailureCase{"HeaderWaitsForTheOutput", {"--header", "out.h", "in.bin", "out.C"},
-                    [] { LimitFileSize(1000); }, ReadWrite, ReadWrite,
+        FailureCase{"SizeLimitCutsAWrite",
+                    {"in.bin", "out.C"},
+                    [] { LimitFileSize(1000); },
+                    ReadWrite,
+                    ReadWrite,
                     "out.C: cannot write the output: File too large (code 101)"},
-        FailureCase{"UnreadableInput", {"--header", "out.h", "in.bin", "out.C"}, DropPrivilege, fs::perms::none,
-                    ReadWrite, "in.bin: cannot read the input: Permission denied (code 5)"},
+        FailureCase{"SizeLimitRefusesAWrite",
+                    {"in.bin", "out.C"},
+                    [] { LimitFileSize(1024); },
+                    ReadWrite,
+                    ReadWrite,
+                    "out.C: cannot write the output: File too large (code 101)"},
+        // The header is complete, but it goes in only with a complete OUTPUT.
+        FailureCase{"HeaderWaitsForTheOutput",
+                    {"--header", "out.h", "in.bin", "out.C"},
+                    [] { LimitFileSize(1000); },
+                    ReadWrite,
+                    ReadWrite,
+                    "out.C: cannot write the output: File too large (code 101)"},
+        FailureCase{"UnreadableInput",
+                    {"--header", "out.h", "in.bin", "out.C"},
+                    DropPrivilege,
+                    fs::perms::none,
+                    ReadWrite,
+                    "in.bin: cannot read the input: Permission denied (code 5)"},
         // Writing in place would be refused, so replacing through the open folder is refused too.
-        FailureCase{"ReadOnlyOutput", {"in.bin", "out.C"}, DropPrivilege, ReadWrite, fs::perms::all & ~WriteBits,
+        FailureCase{"ReadOnlyOutput",
+                    {"in.bin", "out.C"},
+                    DropPrivilege,
+                    ReadWrite,
+                    fs::perms::all & ~WriteBits,
                     "out.C: cannot create the output: Permission denied (code 5)"}),
     [](const testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
 
@@ -120,7 +140,8 @@ TEST(FullFileSystem, LeavesTheOldOutputAndNoTemporaryFile) {
     // output, converts, and leaves what it saw outside the mount for the checks below.
     const pid_t child = ::fork();
     if (child == 0) {
-        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        if (::unshare(CLONE_NEWNS) != 0 ||
+            ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
             ::mount("tabulix-test", (dir / "full").c_str(), "tmpfs", 0, "size=64k") != 0)
             ::_exit(77);
         try {
@@ -128,7 +149,8 @@ TEST(FullFileSystem, LeavesTheOldOutputAndNoTemporaryFile) {
             {
                 std::ofstream filler(dir / "full/filler", std::ios::binary);
                 const std::string block(4096, 'f');
-                while (filler.write(block.data(), static_cast<std::streamsize>(block.size())) && filler.flush()) {
+                while (filler.write(block.data(), static_cast<std::streamsize>(block.size())) &&
+                       filler.flush()) {
                 }
             }
             const CliRun run = RunCli(dir, {dir / "in.bin", dir / "full/out.C"});
@@ -191,9 +213,30 @@ TEST(SignalledReplacement, LeavesNoTemporaryFile) {
     }
 }
 
+TEST(Replacement, AFailedAppendToStandardOutputKeepsWhatWasThere) {
+    // Standard output is written directly; after a short write only this run's text is cut back.
+    Scene scene;
+    const std::string before(1000, 'x');
+    WriteFile(scene.dir / "all.c", before);
+    const CliRun run = scene.Run({"-n", "x", "in.bin", "-"}, [] {
+        const int fd = ::open("all.c", O_WRONLY | O_APPEND);
+        if (fd < 0 || ::dup2(fd, STDOUT_FILENO) < 0)
+            ::_exit(122);
+        LimitFileSize(1500);
+    });
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err,
+              "tabulix-convert: standard output: cannot write the output: File too large (code 101)\n");
+    const std::string after = ReadFile(scene.dir / "all.c");
+    EXPECT_EQ(after.substr(0, before.size()), before);
+    EXPECT_LE(after.size(), 1500u);
+    EXPECT_EQ((after.size() - before.size()) % 128, 0u);  // whole 128-byte blocks of the new text
+}
+
 TEST(Replacement, KeepsTheModeOfAReplacedFileAndGivesANewOneTheUsualMode) {
     Scene scene;
-    fs::permissions(scene.dir / "out.C", fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_read);
+    fs::permissions(scene.dir / "out.C",
+                    fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_read);
     for (const char* output : {"out.C", "new.C"}) {
         const CliRun run = scene.Run({"in.bin", output}, [] { ::umask(027); });
         ASSERT_EQ(run.status, 0) << run.err;
@@ -212,7 +255,8 @@ TEST(Replacement, ThroughASymbolicLinkTheTargetGetsTheText) {
     const CliRun run = scene.Run({"in.bin", "link.C"});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_TRUE(fs::is_symlink(scene.dir / "link.C"));
-    EXPECT_TRUE(ReadFile(scene.dir / "real/target.C") == JobText(scene.dir, scene.dir / "in.bin", 4, "link.C"));
+    EXPECT_TRUE(ReadFile(scene.dir / "real/target.C") ==
+                JobText(scene.dir, scene.dir / "in.bin", 4, "link.C"));
     EXPECT_EQ(Names(scene.dir.Path() / "real"), std::set<std::string>{"target.C"});
 }
 

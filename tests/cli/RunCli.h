@@ -47,7 +47,8 @@ inline CliStreams InChild(std::function<void()> change) {
     return streams;
 }
 
-inline CliRun RunCli(const TempDir& dir, const std::vector<std::string>& args, const CliStreams& streams = {}) {
+inline CliRun RunCli(const TempDir& dir, const std::vector<std::string>& args,
+                     const CliStreams& streams = {}) {
     // The collected streams live beside the folder, so that they never show among its files.
     const std::string out = dir.Path().string() + ".stdout", err = dir.Path().string() + ".stderr";
     const pid_t child = ::fork();
