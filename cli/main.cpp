@@ -210,7 +210,9 @@ int main(int argc, char** argv) {
     cli::InstallSignalCleanup();
     try {
         Convert(std::get<Options>(parsed));
-    } catch (const StepFailure& e) {
+    } catch (const std::exception& e) {
+        // A StepFailure, or (rarely) memory for a name or a message: either way the temporary files have
+        // been removed on the way out.
         std::fprintf(stderr, "%s: %s\n", Program.data(), e.what());
         return ExitFailure;
     }
