@@ -80,6 +80,7 @@ std::variant<Options, int> Parse(int argc, char** argv) {
         "elements of 1, 2 or 4 bytes, eight to a line, CR LF line ends.",
         std::string(Program)};
     app.get_formatter()->column_width(22);
+    app.set_help_flag("-h,--help", "show this help and exit");
     Options options;
     std::string width = "4", name, header, output;
 
