@@ -3,11 +3,11 @@
 # Embeds <input> (relative to the calling folder's sources) in <target>: at build time tabulix-convert
 # writes <name>.c (<name>.cpp where the project compiles no C), the array's source, and <name>.h, its
 # declaration with the element count, into a folder of the build tree that goes on <target>'s include
-# path, so `#include "<name>.h"` works. Both are made again whenever <input> or the converter changes. NAME defaults to <input>'s file name made
-# into a C identifier (as string(MAKE_C_IDENTIFIER) does); WIDTH defaults to 4; CONST declares the
-# array const. The array has C linkage, so C and C++ files use it alike. The folder is on the include
-# path of <target> and of what links it (inside this build), ahead of the system's: a NAME such as
-# "time" would hide <time.h>.
+# path, so `#include "<name>.h"` works. Both are made again whenever <input> or the converter changes.
+# NAME defaults to <input>'s file name made into a C identifier (as string(MAKE_C_IDENTIFIER) does);
+# WIDTH defaults to 4; CONST declares the array const. The array has C linkage, so C and C++ files use
+# it alike. The folder is on the include path of <target> and of what links it (inside this build),
+# ahead of the system's: a NAME such as "time" would hide <time.h>.
 #
 # Works with the installed package (find_package(Tabulix CONFIG)) and with this source tree added by
 # add_subdirectory() or FetchContent.
