@@ -1,105 +1,220 @@
-// tabulix-convert: the window's conversion for scripts and build systems. The save prompt answers with
-// the OUTPUT argument (or accepts the proposed name), the width comes from --width.
+// tabulix-convert: the window's conversion for scripts and build systems. By default it writes the same
+// bytes as the window; every option changes only what stands before the element rows, or what is
+// written besides them.
 
+#include <CLI/CLI.hpp>
+
+#include <unistd.h>
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <exception>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
-#include "convert/ConvertFile.h"
+#include "cli/Names.h"
+#include "cli/OutputFile.h"
+#include "convert/ArrayWriter.h"
 #include "convert/Errors.h"
+#include "convert/PathNames.h"
+#include "convert/RuntimeFile.h"
 #include "convert/Version.h"
 
 namespace {
 
+using namespace tabulix;
+
 constexpr int ExitFailure = 1;
 constexpr int ExitUsage = 2;
 
-constexpr std::string_view Usage = "Usage: tabulix-convert [--width 1|2|4] INPUT [OUTPUT]\n";
+constexpr std::string_view Program = "tabulix-convert";
 
-constexpr std::string_view Help =
-    "Writes C source defining one array that holds INPUT's bytes as unsigned hexadecimal\n"
-    "elements of 1, 2 or 4 bytes, eight to a line, CR LF line ends.\n"
-    "\n"
-    "  -w, --width N   bytes per element: 1, 2 or 4 (default 4)\n"
-    "  -h, --help      show this help and exit\n"
-    "      --version   show the version and exit\n"
-    "\n"
-    "OUTPUT defaults to INPUT up to its last \".\" followed by \".C\". The array is named after\n"
-    "OUTPUT's file name up to its first \".\". An existing OUTPUT is replaced.\n"
-    "Exit status: 0 on success, 1 when a file step fails, 2 on a usage error.\n";
+struct Options {
+    std::string input;
+    std::string output;  // "-" for standard output
+    int width = 4;
+    std::optional<std::string> name;
+    bool constant = false;
+    std::optional<std::string> header;
+};
+
+// A failed step, told as "FILE: what failed: the system's description (code N)".
+class StepFailure : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+std::string Shown(const std::string& path) {
+    return path == "-" ? "standard output" : path;
+}
+
+// Runs one step on one file; its failures become StepFailure with the file and the step named.
+template <class Step>
+auto InStep(const std::string& file, const char* what, Step&& step) {
+    try {
+        return step();
+    } catch (const EInOutError& e) {
+        // Without an errno (an input that is not a regular file) the code's own message describes it.
+        const std::string cause = e.SystemError() != 0 ? std::strerror(e.SystemError()) : e.what();
+        throw StepFailure(file + ": " + what + ": " + cause + " (code " + std::to_string(e.Code()) + ")");
+    } catch (const EOutOfMemory&) {
+        throw StepFailure(file + ": " + what + ": " + std::strerror(ENOMEM));
+    }
+}
 
 int UsageError(const std::string& why) {
-    std::fprintf(stderr, "tabulix-convert: %s\n%.*s", why.c_str(), static_cast<int>(Usage.size()),
-                 Usage.data());
+    std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", Program.data(), why.c_str(),
+                 Program.data());
     return ExitUsage;
 }
 
-std::optional<int> ParseWidth(std::string_view text) {
-    if (text == "1")
-        return 1;
-    if (text == "2")
-        return 2;
-    if (text == "4")
-        return 4;
-    return std::nullopt;
+// Parses the command line into options, or returns the exit status when parsing ends the run (help,
+// version, a usage error).
+std::variant<Options, int> Parse(int argc, char** argv) {
+    CLI::App app{
+        "Writes C source defining one array that holds INPUT's bytes as unsigned hexadecimal\n"
+        "elements of 1, 2 or 4 bytes, eight to a line, CR LF line ends.",
+        std::string(Program)};
+    app.get_formatter()->column_width(22);
+    app.set_help_flag("-h,--help", "show this help and exit");
+    Options options;
+    std::string width = "4", name, header, output;
+
+    app.add_option("-w,--width", width, "bytes per element: 1, 2 or 4 (default 4)")
+        ->type_name("N")
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast)
+        ->check(CLI::Validator(
+            [](std::string& value) -> std::string {
+                return value == "1" || value == "2" || value == "4"
+                           ? ""
+                           : "width must be 1, 2 or 4, not \"" + value + "\"";
+            },
+            "", ""));
+    CLI::Option* nameOption =
+        app.add_option("-n,--name", name, "the array's name (a C identifier) instead of OUTPUT's")
+            ->type_name("NAME")
+            ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast)
+            ->check(CLI::Validator(
+                [](std::string& value) -> std::string {
+                    return cli::IsArrayName(value) ? "" : "\"" + value + "\" is not a C identifier";
+                },
+                "", ""));
+    app.add_flag("--const", options.constant,
+                 "declare the array const; it links from other files in C and C++ alike");
+    CLI::Option* headerOption =
+        app.add_option("--header", header, "also write a header declaring the array and its size")
+            ->type_name("FILE")
+            ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+    app.add_option("INPUT", options.input, "the file to convert; - reads standard input")
+        ->type_name("")
+        ->required();
+    CLI::Option* outputOption =
+        app.add_option("OUTPUT", output,
+                       "the C source to write; - writes standard output (default: INPUT up to its last\n"
+                       "\".\" with \".C\"; standard output when INPUT is -)")
+            ->type_name("");
+    app.set_version_flag("--version", std::string(Program) + " (TABULIX) " + std::string(VersionNumber),
+                         "show the version and exit");
+    app.footer(
+        "The array is named after OUTPUT's file name up to its first \".\" unless --name is given;\n"
+        "--name is needed when the text goes to standard output. A regular OUTPUT is replaced only\n"
+        "once the new text is complete. Exit status: 0 on success, 1 when a file step fails, 2 on a\n"
+        "usage error.");
+
+    // CLI11 reads "--name=" (an empty value) as "--name" taking the next argument; an empty value given
+    // this way must stay empty. CLI11 wants the arguments last first.
+    std::vector<std::string> args;
+    bool operandsOnly = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        operandsOnly = operandsOnly || arg == "--";
+        if (!operandsOnly && arg.starts_with("--") && arg.find('=') == arg.size() - 1) {
+            args.emplace_back(arg.substr(0, arg.size() - 1));
+            args.emplace_back();
+        } else {
+            args.emplace_back(arg);
+        }
+    }
+    std::reverse(args.begin(), args.end());
+    try {
+        app.parse(args);
+    } catch (const CLI::Success& e) {
+        return app.exit(e);  // help or version, on standard output
+    } catch (const CLI::ParseError& e) {
+        return UsageError(e.what());
+    }
+
+    options.width = std::stoi(width);
+    if (nameOption->count() > 0)
+        options.name = name;
+    if (headerOption->count() > 0)
+        options.header = header;
+    if (outputOption->count() > 0)
+        options.output = output;
+    else
+        options.output = options.input == "-" ? "-" : DefaultOutputName(options.input);
+    if (options.output == "-" && !options.name)
+        return UsageError("--name is needed when the array goes to standard output");
+    if (options.header && *options.header == options.output)
+        return UsageError(*options.header == "-" ? "--header and OUTPUT cannot both be standard output"
+                                                 : "--header must not name OUTPUT");
+    return options;
+}
+
+void Convert(const Options& options) {
+    const std::string inputShown = options.input == "-" ? "standard input" : options.input;
+    const InputBytes input = InStep(inputShown, "cannot read the input", [&] {
+        return options.input == "-" ? ReadWholeDescriptor(STDIN_FILENO) : ReadWholeFile(options.input);
+    });
+
+    const std::string& outputPath = options.output;
+    const std::string name = options.name ? *options.name : std::string(IdentifierFor(outputPath));
+
+    const ElementWidth width = options.width;
+    const std::uint64_t count = input.Size();
+
+    // Both texts are complete before either replaces its file, and the header goes in place first: a
+    // failure anywhere leaves both as they were, and a build that sees the new OUTPUT finds its header.
+    std::optional<cli::OutputFile> header;
+    if (options.header) {
+        const std::string& path = *options.header;
+        InStep(Shown(path), "cannot create the header", [&] { header.emplace(path); });
+        InStep(Shown(path), "cannot write the header", [&] {
+            WriteArrayHeader(header->Text(), count, width, name, options.constant,
+                             cli::HeaderGuard(path == "-" ? name + ".h" : path));
+            header->Close();
+        });
+    }
+    std::optional<cli::OutputFile> output;
+    InStep(Shown(outputPath), "cannot create the output", [&] { output.emplace(outputPath); });
+    InStep(Shown(outputPath), "cannot write the output", [&] {
+        const ArrayHead head{.constant = options.constant,
+                             .declaredFirst = options.constant || options.header.has_value()};
+        WriteArraySource(output->Text(), input.Data(), count, width, name, head);
+        output->Close();
+    });
+    if (header)
+        InStep(Shown(*options.header), "cannot replace the header", [&] { header->Commit(); });
+    InStep(Shown(outputPath), "cannot replace the output", [&] { output->Commit(); });
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    int width = 4;
-    std::vector<std::string> operands;
-    bool optionsDone = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view arg = argv[i];
-        if (optionsDone || arg == "-" || arg.empty() || arg[0] != '-') {
-            operands.emplace_back(arg);
-        } else if (arg == "--") {
-            optionsDone = true;
-        } else if (arg == "-h" || arg == "--help") {
-            std::printf("%.*s\n%.*s", static_cast<int>(Usage.size()), Usage.data(),
-                        static_cast<int>(Help.size()), Help.data());
-            return 0;
-        } else if (arg == "--version") {
-            std::printf("%.*s\n", static_cast<int>(tabulix::VersionText.size()), tabulix::VersionText.data());
-            return 0;
-        } else if (arg == "-w" || arg == "--width" || arg.starts_with("--width=")) {
-            std::string_view value;
-            if (arg.starts_with("--width=")) {
-                value = arg.substr(std::strlen("--width="));
-            } else if (i + 1 < argc) {
-                value = argv[++i];
-            } else {
-                return UsageError("option " + std::string(arg) + " needs a width");
-            }
-            const std::optional<int> parsed = ParseWidth(value);
-            if (!parsed)
-                return UsageError("width must be 1, 2 or 4, not \"" + std::string(value) + "\"");
-            width = *parsed;
-        } else {
-            return UsageError("unknown option " + std::string(arg));
-        }
-    }
-    if (operands.empty())
-        return UsageError("no INPUT given");
-    if (operands.size() > 2)
-        return UsageError("too many arguments");
-
-    const std::optional<std::string> output =
-        operands.size() == 2 ? std::optional<std::string>(operands[1]) : std::nullopt;
+    std::variant<Options, int> parsed = Parse(argc, argv);
+    if (const int* status = std::get_if<int>(&parsed))
+        return *status;
+    cli::InstallSignalCleanup();
     try {
-        tabulix::ConvertFile(
-            operands[0], [&](const std::string& preset) { return output ? output : std::optional(preset); },
-            [&] { return width; });
-    } catch (const tabulix::EInOutError& e) {
-        std::fprintf(stderr, "tabulix-convert: %s (code %d)\n", e.what(), e.Code());
-        return ExitFailure;
+        Convert(std::get<Options>(parsed));
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "tabulix-convert: %s\n", e.what());
+        // A StepFailure, or (rarely) memory for a name or a message: either way the temporary files have
+        // been removed on the way out.
+        std::fprintf(stderr, "%s: %s\n", Program.data(), e.what());
         return ExitFailure;
     }
     return 0;

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstring>
+#include <string>
 #include <string_view>
 
 #include "convert/RuntimeFile.h"
@@ -87,6 +88,29 @@ void WriteRows(TextOutputFile& out, const unsigned char* bytes, std::uint64_t co
     out.Write(stage, static_cast<std::size_t>(p - stage));
 }
 
+// "extern", the qualified type word, the identifier and the bounds, then ";".
+void WriteExternDeclaration(TextOutputFile& out, ElementWidth width, std::string_view identifier,
+                            bool constant, std::string_view bounds) {
+    out.Write(constant ? "extern const " : "extern ");
+    out.Write(TypeWord(width));
+    out.Write(identifier);
+    out.Write(bounds);
+    out.Write(";\r\n");
+}
+
+// The declaration before the definition. "extern \"C\"" names the language and is a declaration by
+// itself; C has no such word and gets plain "extern".
+void WriteLinkageDeclaration(TextOutputFile& out, ElementWidth width, std::string_view identifier,
+                             bool constant) {
+    out.Write("#ifdef __cplusplus\r\n");
+    out.Write(constant ? "extern \"C\" const " : "extern \"C\" ");
+    out.Write(TypeWord(width));
+    out.Write(identifier);
+    out.Write("[];\r\n#else\r\n");
+    WriteExternDeclaration(out, width, identifier, constant, "[]");
+    out.Write("#endif\r\n");
+}
+
 }  // namespace
 
 ElementWidth SettleWidth(ElementWidth width) noexcept {
@@ -98,8 +122,12 @@ ElementWidth SettleWidth(ElementWidth width) noexcept {
 }
 
 void WriteArraySource(TextOutputFile& out, const unsigned char* bytes, std::uint64_t count,
-                      ElementWidth width, std::string_view identifier) {
+                      ElementWidth width, std::string_view identifier, const ArrayHead& head) {
     width = SettleWidth(width);
+    if (head.declaredFirst)
+        WriteLinkageDeclaration(out, width, identifier, head.constant);
+    if (head.constant)
+        out.Write("const ");
     out.Write(TypeWord(width));
     out.Write(identifier);
     out.Write("[]={\r\n");
@@ -119,6 +147,24 @@ void WriteArraySource(TextOutputFile& out, const unsigned char* bytes, std::uint
             WriteRows<4>(out, bytes, count);
             break;
     }
+}
+
+std::uint64_t ElementCount(std::uint64_t count, ElementWidth width) noexcept {
+    const auto w = static_cast<std::uint64_t>(SettleWidth(width));
+    return count / w + (count % w != 0 ? 1 : 0);
+}
+
+void WriteArrayHeader(TextOutputFile& out, std::uint64_t count, ElementWidth width,
+                      std::string_view identifier, bool constant, std::string_view guard) {
+    width = SettleWidth(width);
+    out.Write("#ifndef ");
+    out.Write(guard);
+    out.Write("\r\n#define ");
+    out.Write(guard);
+    out.Write("\r\n#ifdef __cplusplus\r\nextern \"C\" {\r\n#endif\r\n");
+    WriteExternDeclaration(out, width, identifier, constant,
+                           "[" + std::to_string(ElementCount(count, width)) + "]");
+    out.Write("#ifdef __cplusplus\r\n}\r\n#endif\r\n#endif\r\n");
 }
 
 }  // namespace tabulix

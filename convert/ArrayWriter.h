@@ -17,9 +17,29 @@ class TextOutputFile;
 // settles it: below 1 gives 1, above 4 gives 4, and 3 (never kept by the field) gives 4.
 ElementWidth SettleWidth(ElementWidth width) noexcept;
 
+// What may stand before the element rows besides the window's first line. The defaults keep that line
+// alone; the rows never change.
+struct ArrayHead {
+    // The array is declared const.
+    bool constant = false;
+    // A declaration with C linkage comes first, so that the array links by its plain name from C and C++
+    // files alike, whichever language compiles it (in C++ a const array at namespace scope would
+    // otherwise stay inside its own file).
+    bool declaredFirst = false;
+};
+
 // Writes the array source for bytes[0, count) at the (settled) width under the identifier, unchanged.
 // Missing high bytes of a last partial element are 0. An empty input gives the first line and "};".
 void WriteArraySource(TextOutputFile& out, const unsigned char* bytes, std::uint64_t count,
-                      ElementWidth width, std::string_view identifier);
+                      ElementWidth width, std::string_view identifier, const ArrayHead& head = {});
+
+// The number of elements an array of count bytes has at the (settled) width.
+std::uint64_t ElementCount(std::uint64_t count, ElementWidth width) noexcept;
+
+// Writes a header that declares the array with its element count (so sizeof works where it is included)
+// and C linkage, for C and C++, inside an include guard of the given name. Lines end in CR LF like the
+// array source's.
+void WriteArrayHeader(TextOutputFile& out, std::uint64_t count, ElementWidth width,
+                      std::string_view identifier, bool constant, std::string_view guard);
 
 }  // namespace tabulix

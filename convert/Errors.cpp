@@ -25,7 +25,8 @@ std::string EInOutError::MessageFor(int code) {
     }
 }
 
-EInOutError::EInOutError(int code) : std::runtime_error(MessageFor(code)), code_(code) {}
+EInOutError::EInOutError(int code, int systemError)
+    : std::runtime_error(MessageFor(code)), code_(code), systemError_(systemError) {}
 
 EOutOfMemory::EOutOfMemory() : std::runtime_error("ﾒﾓﾘが足りません") {}
 

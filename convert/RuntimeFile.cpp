@@ -1,6 +1,7 @@
 #include "convert/RuntimeFile.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <algorithm>
@@ -16,7 +17,23 @@ namespace tabulix {
 namespace {
 
 [[noreturn]] void ThrowErrno() {
-    throw EInOutError(CodeForErrno(errno));
+    const int err = errno;
+    throw EInOutError(CodeForErrno(err), err);
+}
+
+// The code's choice may stat the folder, so errno is taken first.
+[[noreturn]] void ThrowOpenErrno(const std::string& path, bool creating) {
+    const int err = errno;
+    throw EInOutError(CodeForOpenErrno(err, path, creating), err);
+}
+
+// A short write stops at the end of the free room or at the process's file size limit: the errno a
+// further write would give, so messages can name the cause.
+int ShortWriteReason(std::uint64_t reachedOffset) {
+    rlimit limit{};
+    const bool atLimit = ::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
+                         reachedOffset >= limit.rlim_cur;
+    return atLimit ? EFBIG : ENOSPC;
 }
 
 }  // namespace
@@ -45,12 +62,12 @@ InputBytes ReadWholeFile(const std::string& path) {
     // O_NONBLOCK: opening a FIFO must not wait for a writer; it is refused below like any non-file.
     FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     if (fd.Get() < 0)
-        throw EInOutError(CodeForOpenErrno(errno, path, false));
+        ThrowOpenErrno(path, false);
     struct stat st {};
     if (::fstat(fd.Get(), &st) != 0)
         ThrowErrno();
     if (!S_ISREG(st.st_mode))
-        throw EInOutError(5);
+        throw EInOutError(5, S_ISDIR(st.st_mode) ? EISDIR : 0);
 
     const auto size = static_cast<std::uint64_t>(st.st_size);
     if (size > std::numeric_limits<std::size_t>::max() - 3)
@@ -86,7 +103,7 @@ TextOutputFile::TextOutputFile(const std::string& path) {
     // such as /dev/full stay allowed.
     fd_ = FileDescriptor(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_CLOEXEC, 0666));
     if (fd_.Get() < 0)
-        throw EInOutError(CodeForOpenErrno(errno, path, true));
+        ThrowOpenErrno(path, true);
     const int flags = ::fcntl(fd_.Get(), F_GETFL);
     if (flags < 0 || ::fcntl(fd_.Get(), F_SETFL, flags & ~O_NONBLOCK) != 0)
         ThrowErrno();
@@ -133,7 +150,7 @@ void TextOutputFile::WriteOut(const char* block, std::size_t size) {
         // A short write means the disk (or the size limit) is full. Cut the part of this block that got
         // through, so the file holds only whole blocks; where that fails the error stands all the same.
         [[maybe_unused]] const int cut = ::ftruncate(fd_.Get(), static_cast<off_t>(written_));
-        throw EInOutError(CodeDiskFull);
+        throw EInOutError(CodeDiskFull, ShortWriteReason(written_ + static_cast<std::size_t>(n)));
     }
     written_ += size;
 }

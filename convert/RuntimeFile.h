@@ -38,6 +38,7 @@ class InputBytes {
 
   private:
     friend InputBytes ReadWholeFile(const std::string& path);
+    friend InputBytes ReadWholeDescriptor(int fd);
     struct Free {
         void operator()(unsigned char* p) const noexcept { std::free(p); }
     };
@@ -51,6 +52,11 @@ class InputBytes {
 // buffer cannot be had.
 InputBytes ReadWholeFile(const std::string& path);
 
+// Reads an open descriptor of any kind (standard input, a pipe) until it ends, into a buffer followed by
+// three zero bytes like ReadWholeFile's. The descriptor stays open. Throws EInOutError for a failed read
+// and EOutOfMemory when the buffer cannot grow.
+InputBytes ReadWholeDescriptor(int fd);
+
 // A text file created (or emptied) for writing. Text reaches the file in whole 128-byte writes, and the
 // remainder on Close(). If the object is destroyed without Close(), buffered text is dropped: after a
 // failure the file holds exactly the whole buffers written before it.
@@ -59,6 +65,9 @@ class TextOutputFile {
     static constexpr std::size_t BufferSize = 128;
 
     explicit TextOutputFile(const std::string& path);
+    // Writes to an already open descriptor (standard output, a temporary file), which Close() closes.
+    // A cut after a short write goes back to where the descriptor stood, never before it.
+    explicit TextOutputFile(FileDescriptor fd);
 
     void Write(std::string_view text) { Write(text.data(), text.size()); }
     void Write(const char* text, std::size_t size);

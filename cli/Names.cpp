@@ -1,0 +1,62 @@
+#include "cli/Names.h"
+
+#include <algorithm>
+#include <iterator>
+
+namespace tabulix::cli {
+
+namespace {
+
+// Keywords of C (up to C23) and C++ (up to C++20); "asm" and the alternative operator spellings count,
+// since C++ reserves them too.
+// clang-format off
+constexpr std::string_view Keywords[] = {
+    "_Alignas", "_Alignof", "_Atomic", "_BitInt", "_Bool", "_Complex", "_Decimal128", "_Decimal32",
+    "_Decimal64", "_Generic", "_Imaginary", "_Noreturn", "_Static_assert", "_Thread_local", "alignas",
+    "alignof", "and", "and_eq", "asm", "auto", "bitand", "bitor", "bool", "break", "case", "catch", "char",
+    "char16_t", "char32_t", "char8_t", "class", "co_await", "co_return", "co_yield", "compl", "concept",
+    "const", "const_cast", "consteval", "constexpr", "constinit", "continue", "decltype", "default",
+    "delete", "do", "double", "dynamic_cast", "else", "enum", "explicit", "export", "extern", "false",
+    "float", "for", "friend", "goto", "if", "inline", "int", "long", "mutable", "namespace", "new",
+    "noexcept", "not", "not_eq", "nullptr", "operator", "or", "or_eq", "private", "protected", "public",
+    "register", "reinterpret_cast", "requires", "restrict", "return", "short", "signed", "sizeof",
+    "static", "static_assert", "static_cast", "struct", "switch", "template", "this", "thread_local",
+    "throw", "true", "try", "typedef", "typeid", "typename", "typeof", "typeof_unqual", "union",
+    "unsigned", "using", "virtual", "void", "volatile", "wchar_t", "while", "xor", "xor_eq",
+};
+// clang-format on
+
+bool IsLetter(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+}
+
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+}  // namespace
+
+bool IsArrayName(std::string_view name) {
+    if (name.empty() || !IsLetter(name[0]))
+        return false;
+    if (!std::all_of(name.begin(), name.end(), [](char c) { return IsLetter(c) || IsDigit(c); }))
+        return false;
+    return std::find(std::begin(Keywords), std::end(Keywords), name) == std::end(Keywords);
+}
+
+std::string HeaderGuard(std::string_view headerPath) {
+    const auto slash = headerPath.rfind('/');
+    const std::string_view name = slash == std::string_view::npos ? headerPath : headerPath.substr(slash + 1);
+    std::string guard = "TABULIX_";
+    for (const char c : name) {
+        if (c >= 'a' && c <= 'z')
+            guard += static_cast<char>(c - 'a' + 'A');
+        else if ((c >= 'A' && c <= 'Z') || IsDigit(c))
+            guard += c;
+        else
+            guard += '_';
+    }
+    return guard;
+}
+
+}  // namespace tabulix::cli

@@ -1,0 +1,65 @@
+# tabulix_add_array(<target> <input> [WIDTH 1|2|4] [NAME <name>] [CONST])
+#
+# Embeds <input> (relative to the calling folder's sources) in <target>: at build time tabulix-convert
+# writes <name>.c (<name>.cpp where the project compiles no C), the array's source, and <name>.h, its
+# declaration with the element count, into a folder of the build tree that goes on <target>'s include
+# path, so `#include "<name>.h"` works. Both are made again whenever <input> or the converter changes.
+# NAME defaults to <input>'s file name made into a C identifier (as string(MAKE_C_IDENTIFIER) does);
+# WIDTH defaults to 4; CONST declares the array const. The array has C linkage, so C and C++ files use
+# it alike. The folder is on the include path of <target> and of what links it (inside this build),
+# ahead of the system's: a NAME such as "time" would hide <time.h>.
+#
+# Works with the installed package (find_package(Tabulix CONFIG)) and with this source tree added by
+# add_subdirectory() or FetchContent.
+function(tabulix_add_array target input)
+    cmake_parse_arguments(PARSE_ARGV 2 arg "CONST" "WIDTH;NAME" "")
+    if(arg_UNPARSED_ARGUMENTS OR arg_KEYWORDS_MISSING_VALUES)
+        message(FATAL_ERROR "tabulix_add_array: unexpected or incomplete arguments: "
+                            "${arg_UNPARSED_ARGUMENTS}${arg_KEYWORDS_MISSING_VALUES}")
+    endif()
+    if(NOT TARGET "${target}")
+        message(FATAL_ERROR "tabulix_add_array: \"${target}\" is not a target")
+    endif()
+    if(NOT DEFINED arg_WIDTH)
+        set(arg_WIDTH 4)
+    elseif(NOT arg_WIDTH MATCHES "^[124]$")
+        message(FATAL_ERROR "tabulix_add_array: WIDTH must be 1, 2 or 4, not \"${arg_WIDTH}\"")
+    endif()
+    cmake_path(ABSOLUTE_PATH input BASE_DIRECTORY "${CMAKE_CURRENT_SOURCE_DIR}" NORMALIZE
+               OUTPUT_VARIABLE input_path)
+    if(NOT DEFINED arg_NAME)
+        cmake_path(GET input_path FILENAME file_name)
+        string(MAKE_C_IDENTIFIER "${file_name}" arg_NAME)
+    elseif(NOT arg_NAME MATCHES "^[A-Za-z_][A-Za-z0-9_]*$")
+        message(FATAL_ERROR "tabulix_add_array: NAME \"${arg_NAME}\" is not a C identifier")
+    endif()
+
+    # The source's language must be one the project compiles: C where enabled, else C++.
+    get_property(languages GLOBAL PROPERTY ENABLED_LANGUAGES)
+    if("C" IN_LIST languages)
+        set(extension c)
+    elseif("CXX" IN_LIST languages)
+        set(extension cpp)
+    else()
+        message(FATAL_ERROR "tabulix_add_array: the project enables neither C nor C++")
+    endif()
+
+    # One folder per target, so two targets may embed arrays of the same name.
+    set(folder "${CMAKE_CURRENT_BINARY_DIR}/tabulix_arrays/${target}")
+    set(source "${folder}/${arg_NAME}.${extension}")
+    set(header "${folder}/${arg_NAME}.h")
+    set(const_option)
+    if(arg_CONST)
+        set(const_option --const)
+    endif()
+    file(MAKE_DIRECTORY "${folder}")
+    add_custom_command(
+        OUTPUT "${source}" "${header}"
+        COMMAND Tabulix::tabulix-convert --width ${arg_WIDTH} --name ${arg_NAME} ${const_option}
+                --header "${header}" "${input_path}" "${source}"
+        DEPENDS "${input_path}" Tabulix::tabulix-convert
+        COMMENT "Embedding ${input} as ${arg_NAME}"
+        VERBATIM)
+    target_sources("${target}" PRIVATE "${source}" "${header}")
+    target_include_directories("${target}" PUBLIC "$<BUILD_INTERFACE:${folder}>")
+endfunction()

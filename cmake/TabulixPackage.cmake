@@ -1,0 +1,22 @@
+# The CMake package of the converter: tabulix_add_array() for this build and for projects that add this
+# tree with add_subdirectory() or FetchContent, and the files find_package(Tabulix CONFIG) reads after
+# `cmake --install`. The converter is an executable only, so the package lives in the arch-independent
+# share folder.
+include(CMakePackageConfigHelpers)
+include("${CMAKE_CURRENT_LIST_DIR}/TabulixAddArray.cmake")
+
+set(TABULIX_PACKAGE_DESTINATION "${CMAKE_INSTALL_DATADIR}/cmake/Tabulix")
+write_basic_package_version_file("${CMAKE_CURRENT_BINARY_DIR}/TabulixConfigVersion.cmake"
+    VERSION ${tabulix_VERSION}
+    COMPATIBILITY SameMinorVersion
+    ARCH_INDEPENDENT)
+install(EXPORT TabulixTargets
+    NAMESPACE Tabulix::
+    DESTINATION ${TABULIX_PACKAGE_DESTINATION}
+    COMPONENT convert)
+install(FILES
+    "${CMAKE_CURRENT_LIST_DIR}/TabulixConfig.cmake"
+    "${CMAKE_CURRENT_LIST_DIR}/TabulixAddArray.cmake"
+    "${CMAKE_CURRENT_BINARY_DIR}/TabulixConfigVersion.cmake"
+    DESTINATION ${TABULIX_PACKAGE_DESTINATION}
+    COMPONENT convert)

@@ -1,0 +1,306 @@
+// tabulix-convert's command line: options, usage errors, standard streams, messages, and the same bytes
+// as the window's job by default.
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "RunCli.h"
+
+namespace tabulix::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// "{d}" in an argument stands for the test's folder.
+std::vector<std::string> Expand(const std::vector<std::string>& args, const TempDir& dir) {
+    std::vector<std::string> expanded;
+    for (std::string a : args) {
+        for (std::size_t at; (at = a.find("{d}")) != std::string::npos;)
+            a.replace(at, 3, dir.Path().string());
+        expanded.push_back(a);
+    }
+    return expanded;
+}
+
+std::string Expand(const std::string& text, const TempDir& dir) {
+    return Expand(std::vector<std::string>{text}, dir)[0];
+}
+
+struct UsageCase {
+    const char* name;
+    std::vector<std::string> args;
+    std::string why;  // the first line's text after "tabulix-convert: "
+};
+
+void PrintTo(const UsageCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class UsageError : public testing::TestWithParam<UsageCase> {};
+
+TEST_P(UsageError, Exits2WithAHintAndWritesNothing) {
+    const UsageCase& c = GetParam();
+    TempDir dir;
+    WriteFile(dir / "in.bin", "abc");
+    const CliRun run = RunCli(dir, Expand(c.args, dir), FromStdin(dir / "in.bin"));
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err, "tabulix-convert: " + Expand(c.why, dir) +
+                           "\nTry 'tabulix-convert --help' for more information.\n");
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(Names(dir.Path()), std::set<std::string>{"in.bin"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , UsageError,
+    testing::Values(
+        UsageCase{"NoInput", {}, "INPUT is required"},
+        UsageCase{"TooManyOperands",
+                  {"{d}/in.bin", "{d}/a.C", "{d}/b.C"},
+                  "The following argument was not expected: {d}/b.C"},
+        UsageCase{
+            "UnknownOption", {"--fast", "{d}/in.bin"}, "The following argument was not expected: --fast"},
+        UsageCase{"Width3", {"-w", "3", "{d}/in.bin"}, "--width: width must be 1, 2 or 4, not \"3\""},
+        UsageCase{
+            "WidthWithSign", {"--width=+4", "{d}/in.bin"}, "--width: width must be 1, 2 or 4, not \"+4\""},
+        UsageCase{"WidthMissing", {"{d}/in.bin", "-w"}, "--width: 1 required N missing"},
+        UsageCase{"NameWithLeadingDigit",
+                  {"-n", "9lives", "{d}/in.bin"},
+                  "--name: \"9lives\" is not a C identifier"},
+        UsageCase{"NameWithSpace", {"--name=a b", "{d}/in.bin"}, "--name: \"a b\" is not a C identifier"},
+        UsageCase{"NameEmpty", {"-n", "", "{d}/in.bin"}, "--name: \"\" is not a C identifier"},
+        UsageCase{
+            "NameEmptyAfterEquals", {"--name=", "x", "{d}/in.bin"}, "--name: \"\" is not a C identifier"},
+        UsageCase{"NameNotAscii", {"-n", "写真", "{d}/in.bin"}, "--name: \"写真\" is not a C identifier"},
+        UsageCase{"NameIsACKeyword", {"-n", "int", "{d}/in.bin"}, "--name: \"int\" is not a C identifier"},
+        UsageCase{
+            "NameIsACxxKeyword", {"-n", "class", "{d}/in.bin"}, "--name: \"class\" is not a C identifier"},
+        UsageCase{"StandardOutputWithoutName",
+                  {"{d}/in.bin", "-"},
+                  "--name is needed when the array goes to standard output"},
+        UsageCase{
+            "StandardInputWithoutName", {"-"}, "--name is needed when the array goes to standard output"},
+        UsageCase{"HeaderIsOutput", {"--header", "{d}/in.C", "{d}/in.bin"}, "--header must not name OUTPUT"},
+        UsageCase{"HeaderAndOutputBothStandardOutput",
+                  {"-n", "x", "--header", "-", "{d}/in.bin", "-"},
+                  "--header and OUTPUT cannot both be standard output"}),
+    [](const testing::TestParamInfo<UsageCase>& info) { return std::string(info.param.name); });
+
+// The declaration a header-described or const array's source begins with.
+std::string Declaration(const std::string& type, const std::string& name) {
+    return "#ifdef __cplusplus\r\nextern \"C\" " + type + "\t" + name + "[];\r\n#else\r\nextern " + type +
+           "\t" + name + "[];\r\n#endif\r\n";
+}
+
+struct OutputCase {
+    const char* name;
+    std::vector<std::string> args;
+    std::string out;                           // standard output
+    std::map<std::string, std::string> files;  // files written, beside in.bin ("abc")
+};
+
+void PrintTo(const OutputCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class WritesText : public testing::TestWithParam<OutputCase> {};
+
+TEST_P(WritesText, Exactly) {
+    const OutputCase& c = GetParam();
+    TempDir dir;
+    WriteFile(dir / "in.bin", "abc");
+    const CliRun run = RunCli(dir, Expand(c.args, dir), FromStdin(dir / "in.bin"));
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.out, c.out);
+    std::set<std::string> expectedNames{"in.bin"};
+    for (const auto& [name, text] : c.files) {
+        expectedNames.insert(name);
+        EXPECT_EQ(ReadFile(dir / name), text) << name;
+    }
+    EXPECT_EQ(Names(dir.Path()), expectedNames);
+}
+
+const std::string AbcRow4 = "0x00636261};\r\n";
+const std::string AbcRow1 = "0x61,0x62,0x63};\r\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    , WritesText,
+    testing::Values(
+        OutputCase{
+            "DefaultNameAndWidth", {"{d}/in.bin"}, "", {{"in.C", "unsigned int\tin[]={\r\n" + AbcRow4}}},
+        OutputCase{"NameReplacesOutputsName",
+                   {"-n", "logo", "{d}/in.bin", "{d}/x.y.C"},
+                   "",
+                   {{"x.y.C", "unsigned int\tlogo[]={\r\n" + AbcRow4}}},
+        OutputCase{"OutputNameUsedAsTheWindowDoes",
+                   {"{d}/in.bin", "{d}/2 pics.data.c"},
+                   "",
+                   {{"2 pics.data.c", "unsigned int\t2 pics[]={\r\n" + AbcRow4}}},
+        OutputCase{"OptionsAfterOperandsAndLastWidthCounts",
+                   {"{d}/in.bin", "{d}/t.C", "-w", "2", "--width=1"},
+                   "",
+                   {{"t.C", "unsigned char\tt[]={\r\n" + AbcRow1}}},
+        OutputCase{
+            "Const",
+            {"--const", "-w1", "{d}/in.bin", "{d}/k.C"},
+            "",
+            {{"k.C", Declaration("const unsigned char", "k") + "const unsigned char\tk[]={\r\n" + AbcRow1}}},
+        OutputCase{"Header",
+                   {"--header", "{d}/k.h", "{d}/in.bin", "{d}/k.C"},
+                   "",
+                   {{"k.C", Declaration("unsigned int", "k") + "unsigned int\tk[]={\r\n" + AbcRow4},
+                    {"k.h",
+                     "#ifndef TABULIX_K_H\r\n#define TABULIX_K_H\r\n#ifdef __cplusplus\r\nextern \"C\" {\r\n"
+                     "#endif\r\nextern unsigned int\tk[1];\r\n#ifdef __cplusplus\r\n}\r\n#endif\r\n"
+                     "#endif\r\n"}}},
+        OutputCase{
+            "ConstHeaderToStandardOutput",
+            {"--const", "-w", "2", "--header", "-", "-n", "abc", "{d}/in.bin", "{d}/abc.c"},
+            "#ifndef TABULIX_ABC_H\r\n#define TABULIX_ABC_H\r\n#ifdef __cplusplus\r\nextern \"C\" {\r\n"
+            "#endif\r\nextern const unsigned short\tabc[2];\r\n#ifdef __cplusplus\r\n}\r\n#endif\r\n"
+            "#endif\r\n",
+            {{"abc.c", Declaration("const unsigned short", "abc") +
+                           "const unsigned short\tabc[]={\r\n0x6261,0x0063};\r\n"}}},
+        OutputCase{
+            "StandardInputToFile", {"-", "{d}/s.C"}, "", {{"s.C", "unsigned int\ts[]={\r\n" + AbcRow4}}},
+        OutputCase{
+            "StandardInputToStandardOutput", {"-n", "s", "-"}, "unsigned int\ts[]={\r\n" + AbcRow4, {}},
+        OutputCase{"FileToStandardOutput",
+                   {"-n", "s", "-w", "1", "{d}/in.bin", "-"},
+                   "unsigned char\ts[]={\r\n" + AbcRow1,
+                   {}}),
+    [](const testing::TestParamInfo<OutputCase>& info) { return std::string(info.param.name); });
+
+TEST(Writes, InputNamedLikeAnOptionAfterDoubleDash) {
+    TempDir dir;
+    WriteFile(dir / "-w.bin", "abc");
+    const CliRun run = RunCli(dir, {"--", "-w.bin"}, InChild([&] {
+                                  if (::chdir(dir.Path().c_str()) != 0)
+                                      ::_exit(123);
+                              }));
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(ReadFile(dir / "-w.C"), "unsigned int\t-w[]={\r\n" + AbcRow4);
+}
+
+TEST(Writes, TheJobsBytesByDefaultAndTheSameRowsWithEveryOption) {
+    TempDir dir;
+    const std::string input = dir / "pic.data.bin";
+    WriteFile(input, RandomBytes(100003, 3));
+    for (const int width : {1, 2, 4}) {
+        SCOPED_TRACE(width);
+        const std::string job = JobText(dir, input, width, "pic.C");
+        const std::string w = std::to_string(width);
+        ASSERT_EQ(RunCli(dir, {"--width", w, input, dir / "pic.C"}).status, 0);
+        EXPECT_TRUE(ReadFile(dir / "pic.C") == job);
+
+        // The options change what stands before the rows, never the rows.
+        const CliRun run =
+            RunCli(dir, {"-w", w, "--const", "--header", dir / "pic.h", "-n", "pic", "-"}, FromStdin(input));
+        ASSERT_EQ(run.status, 0) << run.err;
+        const std::string rows = job.substr(job.find('\n') + 1);
+        ASSERT_GT(run.out.size(), rows.size());
+        EXPECT_TRUE(run.out.ends_with(rows));
+    }
+    // Without OUTPUT the window's proposed name; without --width, width 4.
+    ASSERT_EQ(RunCli(dir, {input}).status, 0);
+    EXPECT_TRUE(ReadFile(dir / "pic.data.C") == JobText(dir, input, 4, "pic.data.C"));
+}
+
+TEST(Writes, LargeStandardInput) {
+    // Larger than any pipe's buffer and the reader's first allocation, through a pipe.
+    TempDir dir;
+    const std::string bytes = RandomBytes(300'001, 11);
+    WriteFile(dir / "big.bin", bytes);
+    const std::string job = JobText(dir, dir / "big.bin", 1, "big.C");
+    const std::string command = "cat '" + (dir / "big.bin") + "' | '" TABULIX_CONVERT_EXE "' -w1 -n big - '" +
+                                (dir / "piped.C") + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    EXPECT_TRUE(ReadFile(dir / "piped.C") == job);
+}
+
+struct MessageCase {
+    const char* name;
+    std::vector<std::string> args;
+    std::string message;  // the whole of standard error
+    CliStreams streams;
+};
+
+void PrintTo(const MessageCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class FailureMessage : public testing::TestWithParam<MessageCase> {};
+
+TEST_P(FailureMessage, NamesTheFileTheStepAndTheCause) {
+    const MessageCase& c = GetParam();
+    TempDir dir;
+    WriteFile(dir / "in.bin", "abc");
+    CliStreams streams = c.streams;
+    streams.stdinPath = Expand(streams.stdinPath, dir);
+    const CliRun run = RunCli(dir, Expand(c.args, dir), streams);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "tabulix-convert: " + Expand(c.message, dir) + "\n");
+    EXPECT_EQ(Names(dir.Path()), std::set<std::string>{"in.bin"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , FailureMessage,
+    testing::Values(
+        MessageCase{"MissingInput",
+                    {"{d}/missing.bin"},
+                    "{d}/missing.bin: cannot read the input: No such file or directory (code 2)",
+                    {}},
+        MessageCase{
+            "FolderAsInput", {"{d}", "{d}/out.C"}, "{d}: cannot read the input: Is a directory (code 5)", {}},
+        MessageCase{"FolderAsStandardInput",
+                    {"-n", "x", "-", "{d}/out.C"},
+                    "standard input: cannot read the input: Is a directory (code 5)",
+                    FromStdin("{d}")},
+        MessageCase{"OutputInMissingFolder",
+                    {"{d}/in.bin", "{d}/nowhere/out.C"},
+                    "{d}/nowhere/out.C: cannot create the output: No such file or directory (code 3)",
+                    {}},
+        MessageCase{"FolderAsOutput",
+                    {"{d}/in.bin", "{d}/"},
+                    "{d}/: cannot create the output: Is a directory (code 5)",
+                    {}},
+        MessageCase{"OutputThroughAFile",
+                    {"{d}/in.bin", "{d}/in.bin/out.C"},
+                    "{d}/in.bin/out.C: cannot create the output: Not a directory (code 3)",
+                    {}},
+        MessageCase{"FullDevice",
+                    {"{d}/in.bin", "/dev/full"},
+                    "/dev/full: cannot write the output: No space left on device (code 101)",
+                    {}},
+        MessageCase{"FullStandardOutput",
+                    {"-n", "x", "{d}/in.bin", "-"},
+                    "standard output: cannot write the output: No space left on device (code 101)",
+                    ToStdout("/dev/full")},
+        MessageCase{"HeaderInMissingFolder",
+                    {"--header", "{d}/nowhere/in.h", "{d}/in.bin"},
+                    "{d}/nowhere/in.h: cannot create the header: No such file or directory (code 3)",
+                    {}},
+        MessageCase{"HeaderOnFullDevice",
+                    {"--header", "/dev/full", "{d}/in.bin"},
+                    "/dev/full: cannot write the header: No space left on device (code 101)",
+                    {}}),
+    [](const testing::TestParamInfo<MessageCase>& info) { return std::string(info.param.name); });
+
+TEST(Cli, VersionAndHelp) {
+    TempDir dir;
+    const CliRun version = RunCli(dir, {"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, "tabulix-convert (TABULIX) 0.90\n");
+    const CliRun help = RunCli(dir, {"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.out.find("Usage: tabulix-convert [OPTIONS] INPUT [OUTPUT]"), std::string::npos)
+        << help.out;
+    for (const char* option : {"--width", "--name", "--const", "--header", "--version"})
+        EXPECT_NE(help.out.find(option), std::string::npos) << option;
+}
+
+}  // namespace
+}  // namespace tabulix::test

@@ -1,0 +1,91 @@
+// --const and --header output compiled as C and as C++ without a warning, and linked from a file of the
+// other language or the same, which checks the bytes and the element count at run time.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "RunCli.h"
+
+namespace tabulix::test {
+namespace {
+
+struct Variant {
+    const char* name;
+    int width;
+    bool constant;
+    bool header;
+};
+
+// The using file: reads the input and compares it with the array's elements, least significant byte
+// first; with a header it checks the element count too. Without one it declares the array itself, with
+// the C linkage the source gives it.
+std::string Checker(const Variant& v, const std::string& type) {
+    const std::string qualified = (v.constant ? "const " : "") + type;
+    std::string text = "#include <stdio.h>\n";
+    if (v.header)
+        text += std::string("#include \"") + v.name + ".h\"\n";
+    else
+        text +=
+            "#ifdef __cplusplus\nextern \"C\"\n#else\nextern\n#endif\n" + qualified + " " + v.name + "[];\n";
+    text +=
+        "int main(int argc, char** argv) {\n"
+        "  unsigned char bytes[4096];\n"
+        "  FILE* f = argc == 2 ? fopen(argv[1], \"rb\") : NULL;\n"
+        "  if (!f) return 2;\n"
+        "  size_t n = fread(bytes, 1, sizeof bytes, f);\n"
+        "  fclose(f);\n"
+        "  const size_t w = " +
+        std::to_string(v.width) + ";\n";
+    if (v.header)
+        text += std::string("  if (sizeof ") + v.name + " / sizeof " + v.name +
+                "[0] != (n + w - 1) / w) return 3;\n";
+    text +=
+        "  for (size_t i = 0; i < n; ++i)\n"
+        "    if (((" +
+        std::string(v.name) +
+        "[i / w] >> (8 * (i % w))) & 0xFFu) != bytes[i]) return 4;\n"
+        "  return 0;\n}\n";
+    return text;
+}
+
+TEST(Linkage, ConstAndHeaderOutputLinksFromCAndCxx) {
+    TempDir dir;
+    // Odd sizes leave partial last elements; the bytes cover every value.
+    WriteFile(dir / "in.bin", RandomBytes(1001, 9) + Sequence(256));
+    const std::vector<Variant> variants = {
+        {"both", 1, true, true}, {"const_only", 4, true, false}, {"header_only", 2, false, true}};
+    const char* const types[] = {"", "unsigned char", "unsigned short", "", "unsigned int"};
+    std::string script = "set -e\ncd '" + dir.Path().string() + "'\n";
+    const std::string flags = " -Wall -Wextra -Werror -pedantic-errors -c ";
+    for (const Variant& v : variants) {
+        std::vector<std::string> args = {"-w",   std::to_string(v.width), "-n",
+                                         v.name, dir / "in.bin",          dir / (std::string(v.name) + ".C")};
+        if (v.constant)
+            args.insert(args.begin(), "--const");
+        if (v.header)
+            args.insert(args.begin(), {"--header", dir / (std::string(v.name) + ".h")});
+        const CliRun run = RunCli(dir, args);
+        ASSERT_EQ(run.status, 0) << run.err;
+        WriteFile(dir / (std::string(v.name) + "_check.c"), Checker(v, types[v.width]));
+        // ".C" is C++ to gcc and g++ alike; "-x c" makes it C.
+        for (const std::string array : {"c", "cxx"}) {
+            for (const std::string user : {"c", "cxx"}) {
+                const std::string program = std::string(v.name) + "_" + array + "_" + user;
+                script += (array == "c" ? "gcc -std=c11 -x c" : "g++ -std=c++17") + flags + v.name +
+                          ".C -o " + program + "_array.o\n";
+                script += (user == "c" ? "gcc -std=c11 -x c" : "g++ -std=c++17 -x c++") + flags + v.name +
+                          "_check.c -o " + program + "_check.o\n";
+                script += "g++ -o " + program + " " + program + "_array.o " + program + "_check.o\n";
+                script += "./" + program + " in.bin || { echo \"" + program + " failed: $?\"; exit 1; }\n";
+            }
+        }
+    }
+    WriteFile(dir / "build.sh", script);
+    const std::string command = "sh '" + (dir / "build.sh") + "' 2>&1";
+    EXPECT_EQ(std::system(command.c_str()), 0) << script;
+}
+
+}  // namespace
+}  // namespace tabulix::test

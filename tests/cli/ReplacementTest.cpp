@@ -1,0 +1,281 @@
+// Replacing OUTPUT: the new text goes in only when complete. A failure, or a signal, leaves the old
+// files byte for byte and no temporary file beside them; what is replaced keeps its mode.
+
+#include <gtest/gtest.h>
+
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <chrono>
+#include <csignal>
+#include <fstream>
+#include <thread>
+
+#include "RunCli.h"
+
+namespace tabulix::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Runs the rest of the child as an unprivileged user where the tests run as root (root may read and
+// write any file).
+void DropPrivilege() {
+    constexpr uid_t nobody = 65534;
+    if (::geteuid() == 0 && (::setgid(nobody) != 0 || ::setuid(nobody) != 0))
+        ::_exit(125);
+}
+
+void LimitFileSize(rlim_t bytes) {
+    const rlimit limit{bytes, bytes};
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
+        ::_exit(124);
+}
+
+mode_t Mode(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+// A folder holding a 100 kB input and old versions of an output and its header. The converter runs in
+// it, so names are short.
+struct Scene {
+    Scene() {
+        WriteFile(dir / "in.bin", RandomBytes(100'000, 5));
+        WriteFile(dir / "out.C", "old text\n");
+        WriteFile(dir / "out.h", "old header\n");
+    }
+    CliRun Run(const std::vector<std::string>& args, const std::function<void()>& inChild = {}) const {
+        return RunCli(dir, args, InChild([&] {
+                          if (::chdir(dir.Path().c_str()) != 0)
+                              ::_exit(123);
+                          if (inChild)
+                              inChild();
+                      }));
+    }
+    void ExpectUntouched() const {
+        EXPECT_EQ(ReadFile(dir / "out.C"), "old text\n");
+        EXPECT_EQ(ReadFile(dir / "out.h"), "old header\n");
+        EXPECT_EQ(Names(dir.Path()), (std::set<std::string>{"in.bin", "out.C", "out.h"}));
+    }
+    TempDir dir;
+};
+
+struct FailureCase {
+    const char* name;
+    std::vector<std::string> args;
+    std::function<void()> inChild;
+    fs::perms inputMode, outputMode;  // what the test leaves the files (the folder is open to all)
+    std::string message;              // after "tabulix-convert: "
+};
+
+void PrintTo(const FailureCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class FailedReplacement : public testing::TestWithParam<FailureCase> {};
+
+constexpr fs::perms WriteBits = fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
+constexpr fs::perms ReadWrite =
+    (fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read) | WriteBits;
+
+TEST_P(FailedReplacement, LeavesTheOldFilesAndNoTemporaryFile) {
+    const FailureCase& c = GetParam();
+    Scene scene;
+    fs::permissions(scene.dir.Path(), fs::perms::all);
+    fs::permissions(scene.dir / "in.bin", c.inputMode);
+    fs::permissions(scene.dir / "out.C", c.outputMode);
+    const CliRun run = scene.Run(c.args, c.inChild);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "tabulix-convert: " + c.message + "\n");
+    scene.ExpectUntouched();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , FailedReplacement,
+    testing::Values(
+        // At 1000 bytes a write is cut short; at 1024 a whole write is refused.
+        FailureCase{"SizeLimitCutsAWrite",
+                    {"in.bin", "out.C"},
+                    [] { LimitFileSize(1000); },
+                    ReadWrite,
+                    ReadWrite,
+                    "out.C: cannot write the output: File too large (code 101)"},
+        FailureCase{"SizeLimitRefusesAWrite",
+                    {"in.bin", "out.C"},
+                    [] { LimitFileSize(1024); },
+                    ReadWrite,
+                    ReadWrite,
+                    "out.C: cannot write the output: File too large (code 101)"},
+        // The header is complete, but it goes in only with a complete OUTPUT.
+        FailureCase{"HeaderWaitsForTheOutput",
+                    {"--header", "out.h", "in.bin", "out.C"},
+                    [] { LimitFileSize(1000); },
+                    ReadWrite,
+                    ReadWrite,
+                    "out.C: cannot write the output: File too large (code 101)"},
+        FailureCase{"UnreadableInput",
+                    {"--header", "out.h", "in.bin", "out.C"},
+                    DropPrivilege,
+                    fs::perms::none,
+                    ReadWrite,
+                    "in.bin: cannot read the input: Permission denied (code 5)"},
+        // Writing in place would be refused, so replacing through the open folder is refused too.
+        FailureCase{"ReadOnlyOutput",
+                    {"in.bin", "out.C"},
+                    DropPrivilege,
+                    ReadWrite,
+                    fs::perms::all & ~WriteBits,
+                    "out.C: cannot create the output: Permission denied (code 5)"}),
+    [](const testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
+
+TEST(FullFileSystem, LeavesTheOldOutputAndNoTemporaryFile) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "mounting a small file system needs root";
+    TempDir dir;
+    WriteFile(dir / "in.bin", RandomBytes(100'000, 6));
+    fs::create_directory(dir / "full");
+    // In a mount namespace of its own the child mounts a 64 kB file system, fills it behind an old
+    // output, converts, and leaves what it saw outside the mount for the checks below.
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::unshare(CLONE_NEWNS) != 0 ||
+            ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount("tabulix-test", (dir / "full").c_str(), "tmpfs", 0, "size=64k") != 0)
+            ::_exit(77);
+        try {
+            WriteFile(dir / "full/out.C", "old text\n");
+            {
+                std::ofstream filler(dir / "full/filler", std::ios::binary);
+                const std::string block(4096, 'f');
+                while (filler.write(block.data(), static_cast<std::streamsize>(block.size())) &&
+                       filler.flush()) {
+                }
+            }
+            const CliRun run = RunCli(dir, {dir / "in.bin", dir / "full/out.C"});
+            std::string names;
+            for (const auto& name : Names(dir.Path() / "full"))
+                names += name + "\n";
+            WriteFile(dir / "names", names);
+            WriteFile(dir / "old", ReadFile(dir / "full/out.C"));
+            WriteFile(dir / "err", run.err);
+            ::_exit(run.status);
+        } catch (...) {
+            ::_exit(99);
+        }
+    }
+    int raw = 0;
+    ASSERT_EQ(::waitpid(child, &raw, 0), child);
+    ASSERT_TRUE(WIFEXITED(raw));
+    if (WEXITSTATUS(raw) == 77)
+        GTEST_SKIP() << "no mount namespace here";
+    EXPECT_EQ(WEXITSTATUS(raw), 1);
+    EXPECT_EQ(ReadFile(dir / "err"), "tabulix-convert: " + (dir / "full/out.C") +
+                                         ": cannot write the output: No space left on device (code 101)\n");
+    EXPECT_EQ(ReadFile(dir / "old"), "old text\n");
+    EXPECT_EQ(ReadFile(dir / "names"), "filler\nout.C\n");
+}
+
+TEST(SignalledReplacement, LeavesNoTemporaryFile) {
+    // The header is complete and waits in its temporary file while OUTPUT, standard output here, fills a
+    // pipe nobody reads. Then the run is ended: by a signal, and by the reader going away.
+    for (const bool closeReader : {false, true}) {
+        SCOPED_TRACE(closeReader ? "reader gone" : "terminated");
+        Scene scene;
+        WriteFile(scene.dir / "in.bin", RandomBytes(1'000'000, 8));
+        int pipeEnds[2];
+        ASSERT_EQ(::pipe2(pipeEnds, O_CLOEXEC), 0);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            if (::chdir(scene.dir.Path().c_str()) != 0 || ::dup2(pipeEnds[1], STDOUT_FILENO) < 0)
+                ::_exit(123);
+            ::execl(TABULIX_CONVERT_EXE, TABULIX_CONVERT_EXE, "-n", "x", "--header", "out.h", "in.bin", "-",
+                    static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ::close(pipeEnds[1]);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (Names(scene.dir.Path()).size() < 4 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ASSERT_EQ(Names(scene.dir.Path()).size(), 4u) << "no temporary header seen";
+        if (closeReader)
+            ::close(pipeEnds[0]);
+        else
+            ::kill(child, SIGTERM);
+        int raw = 0;
+        ASSERT_EQ(::waitpid(child, &raw, 0), child);
+        EXPECT_TRUE(WIFSIGNALED(raw));
+        EXPECT_EQ(WTERMSIG(raw), closeReader ? SIGPIPE : SIGTERM);
+        if (!closeReader)
+            ::close(pipeEnds[0]);
+        scene.ExpectUntouched();
+    }
+}
+
+TEST(Replacement, AFailedAppendToStandardOutputKeepsWhatWasThere) {
+    // Standard output is written directly; after a short write only this run's text is cut back.
+    Scene scene;
+    const std::string before(1000, 'x');
+    WriteFile(scene.dir / "all.c", before);
+    const CliRun run = scene.Run({"-n", "x", "in.bin", "-"}, [] {
+        const int fd = ::open("all.c", O_WRONLY | O_APPEND);
+        if (fd < 0 || ::dup2(fd, STDOUT_FILENO) < 0)
+            ::_exit(122);
+        LimitFileSize(1500);
+    });
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err,
+              "tabulix-convert: standard output: cannot write the output: File too large (code 101)\n");
+    const std::string after = ReadFile(scene.dir / "all.c");
+    EXPECT_EQ(after.substr(0, before.size()), before);
+    EXPECT_LE(after.size(), 1500u);
+    EXPECT_EQ((after.size() - before.size()) % 128, 0u);  // whole 128-byte blocks of the new text
+}
+
+TEST(Replacement, KeepsTheModeOfAReplacedFileAndGivesANewOneTheUsualMode) {
+    Scene scene;
+    fs::permissions(scene.dir / "out.C",
+                    fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_read);
+    for (const char* output : {"out.C", "new.C"}) {
+        const CliRun run = scene.Run({"in.bin", output}, [] { ::umask(027); });
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_TRUE(ReadFile(scene.dir / output) == JobText(scene.dir, scene.dir / "in.bin", 4, output));
+    }
+    EXPECT_EQ(Mode(scene.dir / "out.C"), 0604u);
+    EXPECT_EQ(Mode(scene.dir / "new.C"), 0640u);
+    EXPECT_EQ(Names(scene.dir.Path()), (std::set<std::string>{"in.bin", "out.C", "out.h", "new.C"}));
+}
+
+TEST(Replacement, ThroughASymbolicLinkTheTargetGetsTheText) {
+    Scene scene;
+    fs::create_directory(scene.dir / "real");
+    WriteFile(scene.dir / "real/target.C", "old\n");
+    fs::create_symlink("real/target.C", scene.dir / "link.C");
+    const CliRun run = scene.Run({"in.bin", "link.C"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(fs::is_symlink(scene.dir / "link.C"));
+    EXPECT_TRUE(ReadFile(scene.dir / "real/target.C") ==
+                JobText(scene.dir, scene.dir / "in.bin", 4, "link.C"));
+    EXPECT_EQ(Names(scene.dir.Path() / "real"), std::set<std::string>{"target.C"});
+}
+
+TEST(Replacement, APipeIsWrittenDirectly) {
+    Scene scene;
+    WriteFile(scene.dir / "in.bin", "abc");
+    ASSERT_EQ(::mkfifo((scene.dir / "out.fifo").c_str(), 0600), 0);
+    // A reader must be there first; the short text fits the pipe's buffer.
+    const int reader = ::open((scene.dir / "out.fifo").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    const CliRun run = scene.Run({"in.bin", "out.fifo"});
+    char text[256];
+    const ssize_t got = ::read(reader, text, sizeof text);
+    ::close(reader);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(std::string(text, static_cast<std::size_t>(std::max<ssize_t>(got, 0))),
+              "unsigned int\tout[]={\r\n0x00636261};\r\n");
+    EXPECT_TRUE(fs::is_fifo(scene.dir / "out.fifo"));
+}
+
+}  // namespace
+}  // namespace tabulix::test

@@ -1,0 +1,104 @@
+#pragma once
+// Runs tabulix-convert as a child process with chosen standard streams and an optional change to the
+// child first (a limit, a user, a umask), and collects what it leaves.
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "TempDir.h"
+
+namespace tabulix::test {
+
+struct CliRun {
+    int status;  // the exit status, or 128 + the signal that ended it
+    std::string out;
+    std::string err;
+};
+
+struct CliStreams {
+    std::string stdinPath = "/dev/null";
+    std::string stdoutPath;  // empty: collected into CliRun::out
+    std::function<void()> inChild;
+};
+
+inline CliStreams FromStdin(std::string path) {
+    CliStreams streams;
+    streams.stdinPath = std::move(path);
+    return streams;
+}
+
+inline CliStreams ToStdout(std::string path) {
+    CliStreams streams;
+    streams.stdoutPath = std::move(path);
+    return streams;
+}
+
+inline CliStreams InChild(std::function<void()> change) {
+    CliStreams streams;
+    streams.inChild = std::move(change);
+    return streams;
+}
+
+inline CliRun RunCli(const TempDir& dir, const std::vector<std::string>& args,
+                     const CliStreams& streams = {}) {
+    // The collected streams live beside the folder, so that they never show among its files.
+    const std::string out = dir.Path().string() + ".stdout", err = dir.Path().string() + ".stderr";
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const auto redirect = [](const std::string& path, int flags, int target) {
+            const int fd = ::open(path.c_str(), flags | O_CLOEXEC, 0600);
+            if (fd < 0 || ::dup2(fd, target) < 0)
+                ::_exit(126);
+        };
+        redirect(streams.stdinPath, O_RDONLY, STDIN_FILENO);
+        redirect(streams.stdoutPath.empty() ? out : streams.stdoutPath, O_WRONLY | O_CREAT | O_TRUNC,
+                 STDOUT_FILENO);
+        redirect(err, O_WRONLY | O_CREAT | O_TRUNC, STDERR_FILENO);
+        if (streams.inChild)
+            streams.inChild();
+        std::vector<char*> argv{const_cast<char*>(TABULIX_CONVERT_EXE)};
+        for (const auto& a : args)
+            argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    int raw = 0;
+    ::waitpid(child, &raw, 0);
+    CliRun run{WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw), "", ReadFile(err)};
+    if (streams.stdoutPath.empty())
+        run.out = ReadFile(out);
+    std::filesystem::remove(out);
+    std::filesystem::remove(err);
+    return run;
+}
+
+// The names in a folder, to see that nothing was left beside the files a test made.
+inline std::set<std::string> Names(const std::filesystem::path& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.insert(entry.path().filename().string());
+    return names;
+}
+
+// The job's text for input at width, written under the file name outputName (which gives the
+// identifier).
+inline std::string JobText(const TempDir& dir, const std::string& input, ElementWidth width,
+                           const std::string& outputName) {
+    const std::filesystem::path folder = dir.Path() / ".job";
+    std::filesystem::create_directories(folder);
+    Convert(input, (folder / outputName).string(), width);
+    std::string text = ReadFile((folder / outputName).string());
+    std::filesystem::remove_all(folder);
+    return text;
+}
+
+}  // namespace tabulix::test

@@ -1,0 +1,39 @@
+# Builds the consumer project against TABULIX, runs its checks, changes the embedded file and checks
+# that a rebuild picks the change up, and that a build with nothing changed does nothing.
+#   cmake -DVIA=package|subdirectory|fetchcontent -DTABULIX_SOURCE_DIR=... -DTABULIX_BUILD_DIR=...
+#         -DWORK=<empty folder> -DGENERATOR=... -P RunConsumer.cmake
+function(run)
+    execute_process(COMMAND ${ARGN} RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE out)
+    if(NOT status EQUAL 0)
+        message(FATAL_ERROR "failed (${status}): ${ARGN}\n${out}")
+    endif()
+    set(last_output "${out}" PARENT_SCOPE)
+endfunction()
+
+file(REMOVE_RECURSE "${WORK}")
+file(COPY "${CMAKE_CURRENT_LIST_DIR}/" DESTINATION "${WORK}/src" PATTERN RunConsumer.cmake EXCLUDE)
+set(options -DTABULIX_VIA=${VIA} -DTABULIX_SOURCE_DIR=${TABULIX_SOURCE_DIR})
+if(VIA STREQUAL "package")
+    run(${CMAKE_COMMAND} --install "${TABULIX_BUILD_DIR}" --prefix "${WORK}/prefix" --component convert)
+    list(APPEND options "-DCMAKE_PREFIX_PATH=${WORK}/prefix")
+endif()
+
+function(build_and_check)
+    run(${CMAKE_COMMAND} --build "${WORK}/build")
+    foreach(check check_c check_cxx)
+        run("${WORK}/build/${check}" "${WORK}/src/data.bin")
+    endforeach()
+endfunction()
+
+# Odd sizes, so the last 2-byte element is half filled.
+file(WRITE "${WORK}/src/data.bin" "first contents\n")
+run(${CMAKE_COMMAND} -S "${WORK}/src" -B "${WORK}/build" -G "${GENERATOR}" ${options})
+build_and_check()
+file(WRITE "${WORK}/src/data.bin" "the second contents, longer than the first\n")
+build_and_check()
+
+run(${CMAKE_COMMAND} --build "${WORK}/build" --verbose)
+if(last_output MATCHES "tabulix-convert")
+    message(FATAL_ERROR "a build with nothing changed converted again:\n${last_output}")
+endif()
+file(REMOVE_RECURSE "${WORK}")

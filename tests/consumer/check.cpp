@@ -1,0 +1,22 @@
+// Compares the embedded array with the file given as the argument, from C++.
+#include <algorithm>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <string>
+
+#include "blob.h"
+
+int main(int argc, char** argv) {
+    if (argc != 2)
+        return 2;
+    std::ifstream file(argv[1], std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    if (!file || sizeof blob != bytes.size() ||
+        !std::equal(bytes.begin(), bytes.end(), std::begin(blob),
+                    [](char a, unsigned char b) { return static_cast<unsigned char>(a) == b; })) {
+        std::cerr << "blob differs from " << argv[1] << "\n";
+        return 1;
+    }
+    return 0;
+}
