@@ -1,6 +1,7 @@
 #include "cli/OutputFile.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <atomic>
@@ -35,6 +36,27 @@ void Untrack(const char* path) {
     }
 }
 
+constexpr int CleanupSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
+
+// Holds the cleanup signals back while a temporary file is created and tracked, so that no signal can
+// end the run between the two and leave an untracked file behind.
+class CleanupSignalsHeld {
+  public:
+    CleanupSignalsHeld() {
+        sigset_t held;
+        sigemptyset(&held);
+        for (const int signal : CleanupSignals)
+            sigaddset(&held, signal);
+        ::pthread_sigmask(SIG_BLOCK, &held, &previous_);
+    }
+    ~CleanupSignalsHeld() { ::pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
+    CleanupSignalsHeld(const CleanupSignalsHeld&) = delete;
+    CleanupSignalsHeld& operator=(const CleanupSignalsHeld&) = delete;
+
+  private:
+    sigset_t previous_;
+};
+
 extern "C" void RemoveTemporariesAndDie(int signal) {
     for (auto& slot : pendingTemporaries) {
         if (const char* path = slot.load())
@@ -62,7 +84,7 @@ std::string RandomSuffix() {
 
 void InstallSignalCleanup() {
     std::signal(SIGXFSZ, SIG_IGN);
-    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
+    for (const int signal : CleanupSignals) {
         struct sigaction action {};
         action.sa_handler = RemoveTemporariesAndDie;
         sigemptyset(&action.sa_mask);
@@ -108,12 +130,17 @@ OutputFile::OutputFile(const std::string& path) {
     FileDescriptor fd;
     for (int attempt = 0; fd.Get() < 0; ++attempt) {
         const std::string candidate = folder + "." + name + "." + RandomSuffix();
-        fd = FileDescriptor(
-            ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, exists ? 0600 : 0666));
-        if (fd.Get() >= 0)
-            temporary_.Set(candidate);
-        else if (errno != EEXIST || attempt == 100)
-            ThrowCreating(path, errno);
+        int err = 0;
+        {
+            const CleanupSignalsHeld held;
+            fd = FileDescriptor(
+                ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, exists ? 0600 : 0666));
+            err = errno;
+            if (fd.Get() >= 0)
+                temporary_.Set(candidate);
+        }
+        if (fd.Get() < 0 && (err != EEXIST || attempt == 100))
+            ThrowCreating(path, err);
     }
     if (exists) {
         if (st.st_uid != ::geteuid() || st.st_gid != ::getegid()) {
