@@ -31,7 +31,8 @@ std::string_view TypeWord(ElementWidth width) {
 }
 
 // The rows are formatted in chunks of whole rows, about this many characters each; the file takes each
-// chunk in one call, without copying it.
+// chunk in one call, without copying it. Measured: smaller chunks lose more to handing them between the
+// threads than they gain in cache.
 constexpr std::size_t ChunkChars = 1 << 20;
 
 struct FreeText {
