@@ -188,7 +188,8 @@ int main(int argc, char** argv) {
             RunOnce(convert, "");  // learns the output's size for the loop
             const std::uint64_t outSize = FileSize(output);
             const std::string loopOut = work + "/loop.out";
-            const std::vector<std::string> loop = {selfPath, "--write-loop", std::to_string(outSize), loopOut};
+            const std::vector<std::string> loop = {selfPath, "--write-loop", std::to_string(outSize),
+                                                   loopOut};
             const std::string xxdOut = work + "/input.xxd";
             const bool xxdHere = withXxd && width == 1;
             const std::vector<std::string> read = {selfPath, "--read-loop", input};
@@ -216,16 +217,19 @@ int main(int argc, char** argv) {
             }
             std::printf("%-6s %-5d %10.3f %10.3f %8.2fx %8.3f %9.2fx %10s %9s %11.1f %9.1f %10.1f\n",
                         (std::to_string(sizeMiB) + "M").c_str(), width, tab.seconds, plain.seconds, ratio,
-                        reading.seconds, tab.seconds / (reading.seconds + plain.seconds), xxdSeconds, speedUp, static_cast<double>(outSize) / (1 << 20), peakMiB, limitMiB);
+                        reading.seconds, tab.seconds / (reading.seconds + plain.seconds), xxdSeconds, speedUp,
+                        static_cast<double>(outSize) / (1 << 20), peakMiB, limitMiB);
             std::fflush(stdout);
         }
     }
-    std::printf("\nloop: the output's size written from memory in 1 MiB writes; read: the input read whole into a "
-                "zeroed buffer;\nfloor: read + loop, what a conversion that reads its input before writing "
-                "cannot beat.\n");
-    std::printf("aims: tab/loop <= 1.30x at widths 1 and 4 (%s); xxd/tab >= 15x at width 1 (%s); "
-                "peak <= input + 8 MiB (%s)\n",
-                loopOk ? "met" : "NOT met", withXxd ? (xxdOk ? "met" : "NOT met") : "not run",
-                memoryOk ? "met" : "NOT met");
+    std::printf(
+        "\nloop: the output's size written from memory in 1 MiB writes; read: the input read whole into a "
+        "zeroed buffer;\nfloor: read + loop, what a conversion that reads its input before writing "
+        "cannot beat.\n");
+    std::printf(
+        "aims: tab/loop <= 1.30x at widths 1 and 4 (%s); xxd/tab >= 15x at width 1 (%s); "
+        "peak <= input + 8 MiB (%s)\n",
+        loopOk ? "met" : "NOT met", withXxd ? (xxdOk ? "met" : "NOT met") : "not run",
+        memoryOk ? "met" : "NOT met");
     return 0;
 }

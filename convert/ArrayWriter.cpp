@@ -66,7 +66,7 @@ bool WriteChunksOverlapped(TextOutputFile& out, std::uint64_t chunks, std::size_
     struct Slot {
         TextBuffer text;
         std::size_t size = 0;
-        std::counting_semaphore<2> free{1};  // the helper may fill it
+        std::counting_semaphore<2> free{1};   // the helper may fill it
         std::counting_semaphore<2> ready{0};  // this thread may write it
     };
     std::array<Slot, 2> slots;
@@ -138,7 +138,8 @@ void WriteRows(TextOutputFile& out, const unsigned char* bytes, std::uint64_t co
             const std::uint64_t rows = std::min(chunkRows, fullRows - first);
             return FormatFullRows(text, bytes + first * rowBytes, rows, width, formatter);
         };
-        const std::size_t capacity = static_cast<std::size_t>(std::min(chunkRows, fullRows)) * rowChars + RowSlack;
+        const std::size_t capacity =
+            static_cast<std::size_t>(std::min(chunkRows, fullRows)) * rowChars + RowSlack;
         if (chunks < 2 || !WriteChunksOverlapped(out, chunks, capacity, formatChunk))
             WriteChunks(out, chunks, capacity, formatChunk);
     }

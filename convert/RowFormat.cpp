@@ -93,8 +93,8 @@ struct RowLayout {
             for (int vector = 0; vector < W; ++vector)
                 for (int i = 0; i < 16; ++i) {
                     const int source = DigitSource(16 * piece + i);
-                    controls[piece][vector][i] = static_cast<signed char>(
-                        source >= 0 && source / 16 == vector ? source % 16 : -128);
+                    controls[piece][vector][i] =
+                        static_cast<signed char>(source >= 0 && source / 16 == vector ? source % 16 : -128);
                 }
         return controls;
     }();
@@ -134,8 +134,8 @@ TABULIX_SSSE3 void StoreRow(char* p, const __m128i* vectors, std::integer_sequen
 // Writes up to 16 · Pieces - RowChars (6) characters past the text's end.
 template <int W>
 __attribute__((target("ssse3"))) char* VectorRows(char* p, const unsigned char* row, std::uint64_t rows) {
-    const __m128i digitChars = _mm_setr_epi8('0', '1', '2', '3', '4', '5', '6', '7', '8', '9', 'A', 'B',
-                                             'C', 'D', 'E', 'F');
+    const __m128i digitChars =
+        _mm_setr_epi8('0', '1', '2', '3', '4', '5', '6', '7', '8', '9', 'A', 'B', 'C', 'D', 'E', 'F');
     const __m128i lowNibble = _mm_set1_epi8(0x0F);
     for (std::uint64_t r = 0; r < rows; ++r, row += ElementsPerRow * W, p += RowLayout<W>::RowChars) {
         __m128i vectors[W];

@@ -61,6 +61,7 @@ class TextOutputFile {
     // Small pieces gather here; a piece that fills it goes out with it in one call, straight from the
     // caller's text up to the last whole block, so large pieces are never copied.
     static constexpr std::size_t BufferSize = 1 << 20;
+    static_assert(BufferSize % BlockSize == 0);
 
     explicit TextOutputFile(const std::string& path);
 

@@ -65,7 +65,9 @@ TEST_P(OutputPieces, ArriveWholeAndInOrder) {
 }
 
 INSTANTIATE_TEST_SUITE_P(, OutputPieces, testing::ValuesIn(Cases),
-                         [](const testing::TestParamInfo<PiecesCase>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<PiecesCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 // Runs job in a child process whose files may grow to at most limit bytes; returns the code of the
 // EInOutError it fails with, 0 when it succeeds.

@@ -92,10 +92,11 @@ TEST(ArrayText, EveryFormatterWritesTheSameRows) {
                 SCOPED_TRACE("formatter " + std::to_string(static_cast<int>(formatter)) + ", width " +
                              std::to_string(width) + ", " + std::to_string(rows) + " rows");
                 // 0x00 to 0xFF all appear, and random rows after them.
-                const std::string bytes = (Sequence(256) + RandomBytes(rows * 8 * width, 3)).substr(0, rows * 8 * width);
+                const std::string bytes =
+                    (Sequence(256) + RandomBytes(rows * 8 * width, 3)).substr(0, rows * 8 * width);
                 std::vector<char> text(rows * FullRowChars(width) + RowSlack);
                 char* end = FormatFullRows(text.data(), reinterpret_cast<const unsigned char*>(bytes.data()),
-                                                 rows, width, formatter);
+                                           rows, width, formatter);
                 EXPECT_EQ(std::string(text.data(), end), ReferenceRows(bytes, width, false));
             }
         }
