@@ -99,13 +99,13 @@ TextOutputFile::TextOutputFile(const std::string& path) {
 }
 
 void TextOutputFile::Write(const char* text, std::size_t size) {
-    if (size < BufferSize - used_) {
+    if (size < DirectSize && size < BufferSize - used_) {
         std::memcpy(buffer_.get() + used_, text, size);
         used_ += size;
         return;
     }
-    // The buffer and this piece reach at least BufferSize, a whole number of blocks: send both up to the
-    // last whole block in one call and keep the rest (under one block) for later.
+    // The buffer and this piece hold at least one whole block: send both up to the last whole block in
+    // one call and keep the rest (under one block) for later.
     const std::size_t send = (used_ + size) / BlockSize * BlockSize - used_;
     WriteOut(text, send);
     used_ = size - send;

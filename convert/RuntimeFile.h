@@ -58,10 +58,12 @@ InputBytes ReadWholeFile(const std::string& path);
 class TextOutputFile {
   public:
     static constexpr std::size_t BlockSize = 128;
-    // Small pieces gather here; a piece that fills it goes out with it in one call, straight from the
-    // caller's text up to the last whole block, so large pieces are never copied.
+    // Small pieces gather in a buffer of BufferSize. A piece of DirectSize or more, or one that fills the
+    // buffer, goes out with what is buffered in one call, straight from the caller's text up to its last
+    // whole block, so large pieces are never copied.
     static constexpr std::size_t BufferSize = 1 << 20;
-    static_assert(BufferSize % BlockSize == 0);
+    static constexpr std::size_t DirectSize = 64 << 10;
+    static_assert(BufferSize % BlockSize == 0 && DirectSize >= BlockSize);
 
     explicit TextOutputFile(const std::string& path);
 

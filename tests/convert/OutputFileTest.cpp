@@ -46,6 +46,8 @@ const PiecesCase Cases[] = {
     {"SmallPiecesAcrossTheBuffer", std::vector<std::size_t>(Buffer / 37 + 500, 37)},
     {"SmallThenLargeFillingTheBufferExactly", {5, Buffer - 5, 1, 2 * Buffer, 0}},
     {"LargePiecesOffBlocks", {Buffer + 1, Buffer - 1, 129, Buffer + 127, 0}},
+    {"PiecesAroundTheDirectSize",
+     {3, TextOutputFile::DirectSize - 1, TextOutputFile::DirectSize, 5, TextOutputFile::DirectSize + 1, 0}},
     {"TailUnderOneBlock", {100}},
 };
 
