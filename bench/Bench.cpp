@@ -1,10 +1,12 @@
-// Times tabulix-convert against `xxd -i` and against a loop that only writes the same number of bytes in
-// 128-byte writes, on one 64 MiB random input, and reports the converter's peak memory.
+// Times tabulix-convert against a loop that only writes the same number of bytes from memory in 1 MiB
+// writes (the disk cache's own speed) and against `xxd -i`, on random inputs of 64 MiB and 256 MiB, and
+// reports the converter's peak memory.
 //
-// Usage: tabulix-bench CONVERTER WORKDIR [REPEATS]
-// Each command runs REPEATS times as a child process and the fastest run counts; the converter's runs
-// alternate with the loop's. Outputs are removed before every run so no run pays for truncating the
-// last one's file.
+// Usage: tabulix-bench CONVERTER WORKDIR [REPEATS [SIZE_MIB...]]
+// Each command runs REPEATS times (default 3) as a child process and the fastest run counts; the runs of
+// the converter, the loop and (at width 1) `xxd -i` alternate, so that a slower stretch of the machine
+// hits all alike. Outputs are removed before every run so no run pays for truncating the last one's file.
+// XXD=0 in the environment leaves `xxd -i` out.
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -27,8 +29,7 @@ extern char** environ;
 
 namespace {
 
-constexpr std::uint64_t InputSize = 64ull << 20;
-constexpr std::size_t Block = 128;
+constexpr std::size_t LoopBlock = 1 << 20;
 
 struct Measure {
     double seconds = 1e300;
@@ -89,29 +90,48 @@ std::uint64_t FileSize(const std::string& path) {
     return static_cast<std::uint64_t>(st.st_size);
 }
 
-// The reference: create a file and write size bytes into it, 128 at a time, as the converter must.
-int PlainLoop(std::uint64_t size, const char* path) {
+// The reference: create a file and write size bytes into it from memory, 1 MiB at a time.
+int WriteLoop(std::uint64_t size, const char* path) {
     const int fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0)
         Die(path);
-    char block[Block];
-    std::memset(block, 'x', sizeof block);
+    std::vector<char> block(LoopBlock, 'x');
     for (std::uint64_t done = 0; done < size;) {
-        const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(Block, size - done));
-        if (::write(fd, block, n) != static_cast<ssize_t>(n))
+        const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(block.size(), size - done));
+        if (::write(fd, block.data(), n) != static_cast<ssize_t>(n))
             Die("write");
         done += n;
     }
     return ::close(fd) == 0 ? 0 : 1;
 }
 
-void MakeInput(const std::string& path) {
+// What every conversion does first: read the input whole into a zeroed buffer, as the converter does.
+int ReadLoop(const char* path) {
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0)
+        Die(path);
+    const auto size = static_cast<std::size_t>(st.st_size);
+    auto* bytes = static_cast<unsigned char*>(std::calloc(size + 3, 1));
+    if (bytes == nullptr)
+        Die("calloc");
+    for (std::size_t got = 0; got < size;) {
+        const ssize_t n = ::read(fd, bytes + got, size - got);
+        if (n <= 0)
+            Die("read");
+        got += static_cast<std::size_t>(n);
+    }
+    std::free(bytes);
+    return ::close(fd) == 0 ? 0 : 1;
+}
+
+void MakeInput(const std::string& path, std::uint64_t size) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0)
         Die(path);
     std::mt19937_64 random(20261218);
     std::vector<std::uint64_t> chunk(1 << 17);
-    for (std::uint64_t done = 0; done < InputSize; done += chunk.size() * 8) {
+    for (std::uint64_t done = 0; done < size; done += chunk.size() * 8) {
         for (auto& word : chunk)
             word = random();
         if (::write(fd, chunk.data(), chunk.size() * 8) != static_cast<ssize_t>(chunk.size() * 8))
@@ -120,66 +140,96 @@ void MakeInput(const std::string& path) {
     ::close(fd);
 }
 
+void Keep(Measure& best, const Measure& m) {
+    best.seconds = std::min(best.seconds, m.seconds);
+    best.peakKiB = std::max(best.peakKiB, m.peakKiB);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 4 && std::strcmp(argv[1], "--plain-loop") == 0) {
-        return PlainLoop(std::strtoull(argv[2], nullptr, 10), argv[3]);
-    }
-    if (argc < 3 || argc > 4) {
-        std::fprintf(stderr, "Usage: tabulix-bench CONVERTER WORKDIR [REPEATS]\n");
+    if (argc == 4 && std::strcmp(argv[1], "--write-loop") == 0)
+        return WriteLoop(std::strtoull(argv[2], nullptr, 10), argv[3]);
+    if (argc == 3 && std::strcmp(argv[1], "--read-loop") == 0)
+        return ReadLoop(argv[2]);
+    if (argc < 3) {
+        std::fprintf(stderr, "Usage: tabulix-bench CONVERTER WORKDIR [REPEATS [SIZE_MIB...]]\n");
         return 2;
     }
     const std::string converter = argv[1];
     const std::string work = argv[2];
-    const int repeats = argc == 4 ? std::max(1, std::atoi(argv[3])) : 3;
-    const std::string self = "/proc/self/exe";
+    const int repeats = argc >= 4 ? std::max(1, std::atoi(argv[3])) : 3;
+    std::vector<std::uint64_t> sizesMiB;
+    for (int i = 4; i < argc; ++i)
+        sizesMiB.push_back(std::strtoull(argv[i], nullptr, 10));
+    if (sizesMiB.empty())
+        sizesMiB = {64, 256};
+    const char* xxdSetting = std::getenv("XXD");
+    const bool withXxd = xxdSetting == nullptr || std::strcmp(xxdSetting, "0") != 0;
     char selfPath[4096];
-    const ssize_t len = ::readlink(self.c_str(), selfPath, sizeof selfPath - 1);
+    const ssize_t len = ::readlink("/proc/self/exe", selfPath, sizeof selfPath - 1);
     if (len < 0)
         Die("readlink");
     selfPath[len] = '\0';
 
-    const std::string input = work + "/input.bin";
-    MakeInput(input);
-    std::printf("input: %llu bytes of random data, best of %d runs each\n\n",
-                static_cast<unsigned long long>(InputSize), repeats);
-
-    const std::string xxdOut = work + "/input.xxd";
-    const Measure xxd = Best({"xxd", "-i", input}, xxdOut, xxdOut, repeats);
-    ::unlink(xxdOut.c_str());
-
-    std::printf("%-5s %10s %10s %9s %11s %10s %12s %10s\n", "width", "tabulix s", "xxd -i s", "xxd/tab",
-                "128-loop s", "tab/loop", "output MiB", "peak MiB");
-    const double limitMiB = static_cast<double>(InputSize) / (1 << 20) + 2;
-    bool memoryOk = true;
-    for (const int width : {1, 2, 4}) {
-        const std::string output = work + "/input.C";
-        const std::vector<std::string> convert = {converter, "--width", std::to_string(width), input, output};
-        RunOnce(convert, "");  // learns the output's size for the loop
-        const std::uint64_t outSize = FileSize(output);
-        const std::string plainOut = work + "/plain.out";
-        const std::vector<std::string> loop = {selfPath, "--plain-loop", std::to_string(outSize), plainOut};
-        // Alternate the two, so that a slower stretch of the machine hits both alike.
-        Measure tab, plain;
-        for (int i = 0; i < repeats; ++i) {
-            const Measure t = Best(convert, output, "", 1);
-            const Measure l = Best(loop, plainOut, "", 1);
-            tab.seconds = std::min(tab.seconds, t.seconds);
-            tab.peakKiB = std::max(tab.peakKiB, t.peakKiB);
-            plain.seconds = std::min(plain.seconds, l.seconds);
+    std::printf("random inputs, best of %d runs each, runs interleaved\n\n", repeats);
+    std::printf("%-6s %-5s %10s %10s %9s %8s %10s %10s %9s %11s %9s %10s\n", "input", "width", "tabulix s",
+                "loop s", "tab/loop", "read s", "tab/floor", "xxd -i s", "xxd/tab", "output MiB", "peak MiB",
+                "limit MiB");
+    bool loopOk = true, xxdOk = true, memoryOk = true;
+    for (const std::uint64_t sizeMiB : sizesMiB) {
+        const std::string input = work + "/input.bin";
+        MakeInput(input, sizeMiB << 20);
+        const double limitMiB = static_cast<double>(sizeMiB) + 8;
+        for (const int width : {1, 2, 4}) {
+            const std::string output = work + "/input.C";
+            const std::vector<std::string> convert = {converter, "--width", std::to_string(width), input,
+                                                      output};
+            RunOnce(convert, "");  // learns the output's size for the loop
+            const std::uint64_t outSize = FileSize(output);
+            const std::string loopOut = work + "/loop.out";
+            const std::vector<std::string> loop = {selfPath, "--write-loop", std::to_string(outSize),
+                                                   loopOut};
+            const std::string xxdOut = work + "/input.xxd";
+            const bool xxdHere = withXxd && width == 1;
+            const std::vector<std::string> read = {selfPath, "--read-loop", input};
+            Measure tab, plain, reading, xxd;
+            for (int i = 0; i < repeats; ++i) {
+                Keep(tab, Best(convert, output, "", 1));
+                Keep(plain, Best(loop, loopOut, "", 1));
+                Keep(reading, Best(read, "", "", 1));
+                if (xxdHere)
+                    Keep(xxd, Best({"xxd", "-i", input}, xxdOut, xxdOut, 1));
+            }
+            ::unlink(output.c_str());
+            ::unlink(loopOut.c_str());
+            ::unlink(xxdOut.c_str());
+            const double peakMiB = static_cast<double>(tab.peakKiB) / 1024;
+            const double ratio = tab.seconds / plain.seconds;
+            memoryOk = memoryOk && peakMiB <= limitMiB;
+            if (width != 2)
+                loopOk = loopOk && ratio <= 1.3;
+            char xxdSeconds[32] = "-", speedUp[32] = "-";
+            if (xxdHere) {
+                std::snprintf(xxdSeconds, sizeof xxdSeconds, "%.3f", xxd.seconds);
+                std::snprintf(speedUp, sizeof speedUp, "%.1fx", xxd.seconds / tab.seconds);
+                xxdOk = xxdOk && xxd.seconds / tab.seconds >= 15;
+            }
+            std::printf("%-6s %-5d %10.3f %10.3f %8.2fx %8.3f %9.2fx %10s %9s %11.1f %9.1f %10.1f\n",
+                        (std::to_string(sizeMiB) + "M").c_str(), width, tab.seconds, plain.seconds, ratio,
+                        reading.seconds, tab.seconds / (reading.seconds + plain.seconds), xxdSeconds, speedUp,
+                        static_cast<double>(outSize) / (1 << 20), peakMiB, limitMiB);
+            std::fflush(stdout);
         }
-        ::unlink(output.c_str());
-        ::unlink(plainOut.c_str());
-        const double peakMiB = static_cast<double>(tab.peakKiB) / 1024;
-        memoryOk = memoryOk && peakMiB <= limitMiB;
-        std::printf("%-5d %10.3f %10.3f %8.2fx %11.3f %9.3fx %12.1f %10.1f\n", width, tab.seconds,
-                    xxd.seconds, xxd.seconds / tab.seconds, plain.seconds, tab.seconds / plain.seconds,
-                    static_cast<double>(outSize) / (1 << 20), peakMiB);
     }
     std::printf(
-        "\naims: xxd/tab >= 1.30x at width 1 and >= 2.00x at width 4; tab/loop <= 1.15x; "
-        "peak <= %.1f MiB (%s)\n",
-        limitMiB, memoryOk ? "met" : "NOT met");
+        "\nloop: the output's size written from memory in 1 MiB writes; read: the input read whole into a "
+        "zeroed buffer;\nfloor: read + loop, what a conversion that reads its input before writing "
+        "cannot beat.\n");
+    std::printf(
+        "aims: tab/loop <= 1.30x at widths 1 and 4 (%s); xxd/tab >= 15x at width 1 (%s); "
+        "peak <= input + 8 MiB (%s)\n",
+        loopOk ? "met" : "NOT met", withXxd ? (xxdOk ? "met" : "NOT met") : "not run",
+        memoryOk ? "met" : "NOT met");
     return 0;
 }

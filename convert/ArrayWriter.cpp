@@ -1,28 +1,25 @@
 #include "convert/ArrayWriter.h"
 
+#include <algorithm>
 #include <array>
+#include <atomic>
+#include <cstdlib>
 #include <cstring>
+#include <exception>
+#include <memory>
+#include <semaphore>
 #include <string>
 #include <string_view>
+#include <system_error>
+#include <thread>
 
+#include "convert/Errors.h"
+#include "convert/RowFormat.h"
 #include "convert/RuntimeFile.h"
 
 namespace tabulix {
 
 namespace {
-
-constexpr int ElementsPerRow = 8;
-
-// "00" to "FF": each byte becomes two digits with one copy.
-constexpr auto HexPairs = [] {
-    std::array<char, 512> pairs{};
-    constexpr char digits[] = "0123456789ABCDEF";
-    for (int b = 0; b < 256; ++b) {
-        pairs[2 * b] = digits[b >> 4];
-        pairs[2 * b + 1] = digits[b & 15];
-    }
-    return pairs;
-}();
 
 std::string_view TypeWord(ElementWidth width) {
     switch (width) {
@@ -35,57 +32,124 @@ std::string_view TypeWord(ElementWidth width) {
     }
 }
 
-// Text is formatted into this staging area and handed on in large pieces; the output file still sends
-// it in 128-byte writes. The slack past the mark holds a whole row and the last one.
-constexpr std::size_t StageMark = 16 * 1024;
-constexpr std::size_t StageSize = StageMark + 256;
+// The rows are formatted in chunks of whole rows, about this many characters each; the file takes each
+// chunk in one call, without copying it. Measured: smaller chunks lose more to handing them between the
+// threads than they gain in cache.
+constexpr std::size_t ChunkChars = 1 << 20;
 
-// "0x" and the element's 2·W digits, most significant byte first (the bytes are little-endian).
-template <int W>
-char* FormatElement(char* p, const unsigned char* element) {
-    p[0] = '0';
-    p[1] = 'x';
-    for (int i = 0; i < W; ++i)
-        std::memcpy(p + 2 + 2 * i, &HexPairs[2 * element[W - 1 - i]], 2);
-    return p + 2 + 2 * W;
+struct FreeText {
+    void operator()(char* p) const noexcept { std::free(p); }
+};
+using TextBuffer = std::unique_ptr<char, FreeText>;
+
+TextBuffer AllocateText(std::size_t size) {
+    TextBuffer text(static_cast<char*>(std::malloc(size)));
+    if (!text)
+        throw EOutOfMemory();
+    return text;
 }
 
-// The element rows for count > 0 bytes. Every row before the last is full, so it needs no test of what
-// remains; the last row's bytes are copied into zeroed room so that a partial element reads zeros.
-template <int W>
-void WriteRows(TextOutputFile& out, const unsigned char* bytes, std::uint64_t count) {
-    constexpr std::uint64_t RowBytes = ElementsPerRow * W;
-    const std::uint64_t elements = count / W + (count % W != 0 ? 1 : 0);
+// FormatChunk: char* (char* out, std::uint64_t chunk), formats chunk number `chunk` at out and returns
+// the end of its text; a chunk needs at most `capacity` characters.
+template <class FormatChunk>
+void WriteChunks(TextOutputFile& out, std::uint64_t chunks, std::size_t capacity, const FormatChunk& format) {
+    const TextBuffer text = AllocateText(capacity);
+    for (std::uint64_t i = 0; i < chunks; ++i)
+        out.Write(text.get(), static_cast<std::size_t>(format(text.get(), i) - text.get()));
+}
+
+// The same, with the formatting on a helper thread into two alternating buffers while this thread hands
+// the previous chunk to the file, so that formatting hides behind the kernel's copy. The helper never
+// touches the file; it is stopped and joined before this returns or throws, and what it throws is
+// rethrown here. Returns false, having written nothing, when no thread can be started.
+template <class FormatChunk>
+bool WriteChunksOverlapped(TextOutputFile& out, std::uint64_t chunks, std::size_t capacity,
+                           const FormatChunk& format) {
+    struct Slot {
+        TextBuffer text;
+        std::size_t size = 0;
+        std::counting_semaphore<2> free{1};   // the helper may fill it
+        std::counting_semaphore<2> ready{0};  // this thread may write it
+    };
+    std::array<Slot, 2> slots;
+    for (Slot& slot : slots)
+        slot.text = AllocateText(capacity);
+    std::atomic<bool> stop = false;
+    std::exception_ptr failure;
+
+    const auto formatAll = [&] {
+        for (std::uint64_t i = 0; i < chunks; ++i) {
+            Slot& slot = slots[i % 2];
+            slot.free.acquire();
+            if (stop.load())
+                return;
+            try {
+                slot.size = static_cast<std::size_t>(format(slot.text.get(), i) - slot.text.get());
+            } catch (...) {
+                failure = std::current_exception();
+                slot.ready.release();
+                return;
+            }
+            slot.ready.release();
+        }
+    };
+    std::thread helper;
+    try {
+        helper = std::thread(formatAll);
+    } catch (const std::system_error&) {
+        return false;
+    }
+    // On every way out, a failed write included: the helper stops at its next chunk and is joined.
+    struct Joiner {
+        std::thread& helper;
+        std::atomic<bool>& stop;
+        std::array<Slot, 2>& slots;
+        ~Joiner() {
+            stop.store(true);
+            for (Slot& slot : slots)
+                slot.free.release();
+            helper.join();
+        }
+    } joiner{helper, stop, slots};
+
+    for (std::uint64_t i = 0; i < chunks; ++i) {
+        Slot& slot = slots[i % 2];
+        slot.ready.acquire();
+        if (failure)
+            std::rethrow_exception(failure);
+        out.Write(slot.text.get(), slot.size);
+        slot.free.release();
+    }
+    return true;
+}
+
+// The element rows for count > 0 bytes: every row but the last is full and goes through the fast
+// formatter in chunks; the last row and the array's end follow.
+void WriteRows(TextOutputFile& out, const unsigned char* bytes, std::uint64_t count, ElementWidth width) {
+    const std::uint64_t rowBytes = ElementsPerRow * static_cast<std::uint64_t>(width);
+    const std::uint64_t elements = count / width + (count % width != 0 ? 1 : 0);
     const std::uint64_t fullRows = (elements - 1) / ElementsPerRow;
+    const std::size_t rowChars = FullRowChars(width);
+    const std::uint64_t chunkRows = ChunkChars / rowChars;
+    const std::uint64_t chunks = (fullRows + chunkRows - 1) / chunkRows;
+    const RowFormatter formatter = FastestRowFormatter();
 
-    char stage[StageSize];
-    char* p = stage;
-    const unsigned char* row = bytes;
-    for (std::uint64_t r = 0; r < fullRows; ++r, row += RowBytes) {
-        for (int k = 0; k < ElementsPerRow; ++k) {
-            p = FormatElement<W>(p, row + k * W);
-            *p++ = ',';
-        }
-        std::memcpy(p, "\r\n", 2);
-        p += 2;
-        if (static_cast<std::size_t>(p - stage) >= StageMark) {
-            out.Write(stage, static_cast<std::size_t>(p - stage));
-            p = stage;
-        }
+    if (chunks > 0) {
+        const auto formatChunk = [&](char* text, std::uint64_t chunk) {
+            const std::uint64_t first = chunk * chunkRows;
+            const std::uint64_t rows = std::min(chunkRows, fullRows - first);
+            return FormatFullRows(text, bytes + first * rowBytes, rows, width, formatter);
+        };
+        const std::size_t capacity =
+            static_cast<std::size_t>(std::min(chunkRows, fullRows)) * rowChars + RowSlack;
+        if (chunks < 2 || !WriteChunksOverlapped(out, chunks, capacity, formatChunk))
+            WriteChunks(out, chunks, capacity, formatChunk);
     }
 
-    unsigned char last[RowBytes] = {};
-    const auto rest = static_cast<std::size_t>(count - fullRows * RowBytes);  // 1 to 8·W bytes
-    std::memcpy(last, row, rest);
-    const std::size_t lastElements = (rest + W - 1) / W;
-    for (std::size_t k = 0; k < lastElements; ++k) {
-        p = FormatElement<W>(p, last + k * W);
-        if (k + 1 < lastElements)
-            *p++ = ',';
-    }
-    std::memcpy(p, "};\r\n", 4);
-    p += 4;
-    out.Write(stage, static_cast<std::size_t>(p - stage));
+    char last[FullRowChars(4) + 2 + RowSlack];
+    const std::uint64_t done = fullRows * rowBytes;
+    const char* end = FormatLastRow(last, bytes + done, static_cast<std::size_t>(count - done), width);
+    out.Write(last, static_cast<std::size_t>(end - last));
 }
 
 // "extern", the qualified type word, the identifier and the bounds, then ";".
@@ -135,18 +199,7 @@ void WriteArraySource(TextOutputFile& out, const unsigned char* bytes, std::uint
         out.Write("};\r\n");
         return;
     }
-
-    switch (width) {
-        case 1:
-            WriteRows<1>(out, bytes, count);
-            break;
-        case 2:
-            WriteRows<2>(out, bytes, count);
-            break;
-        default:
-            WriteRows<4>(out, bytes, count);
-            break;
-    }
+    WriteRows(out, bytes, count, width);
 }
 
 std::uint64_t ElementCount(std::uint64_t count, ElementWidth width) noexcept {

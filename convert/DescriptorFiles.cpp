@@ -56,6 +56,7 @@ InputBytes ReadWholeDescriptor(int fd) {
 }
 
 TextOutputFile::TextOutputFile(FileDescriptor fd) : fd_(std::move(fd)) {
+    TakeBuffer();
     // Appending goes to the end whatever the offset says; a pipe or terminal has no offset (0 is never
     // cut, as ftruncate fails there).
     const int flags = ::fcntl(fd_.Get(), F_GETFL);
@@ -65,7 +66,7 @@ TextOutputFile::TextOutputFile(FileDescriptor fd) : fd_(std::move(fd)) {
         start = st.st_size;
     else
         start = ::lseek(fd_.Get(), 0, SEEK_CUR);
-    written_ = start > 0 ? static_cast<std::uint64_t>(start) : 0;
+    start_ = start > 0 ? static_cast<std::uint64_t>(start) : 0;
 }
 
 }  // namespace tabulix

@@ -1,0 +1,215 @@
+#include "convert/RowFormat.h"
+
+#include <array>
+#include <cstring>
+#include <utility>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#define TABULIX_VECTOR_ROWS 1
+#endif
+
+namespace tabulix {
+
+namespace {
+
+// "00" to "FF": each byte becomes two digits with one copy.
+constexpr auto HexPairs = [] {
+    std::array<char, 512> pairs{};
+    constexpr char digits[] = "0123456789ABCDEF";
+    for (int b = 0; b < 256; ++b) {
+        pairs[2 * b] = digits[b >> 4];
+        pairs[2 * b + 1] = digits[b & 15];
+    }
+    return pairs;
+}();
+
+// "0x" and the element's 2·W digits, most significant byte first.
+template <int W>
+char* FormatElement(char* p, const unsigned char* element) {
+    p[0] = '0';
+    p[1] = 'x';
+    for (int i = 0; i < W; ++i)
+        std::memcpy(p + 2 + 2 * i, &HexPairs[2 * element[W - 1 - i]], 2);
+    return p + 2 + 2 * W;
+}
+
+template <int W>
+char* PortableRows(char* p, const unsigned char* row, std::uint64_t rows) {
+    for (std::uint64_t r = 0; r < rows; ++r, row += ElementsPerRow * W) {
+        for (int k = 0; k < ElementsPerRow; ++k) {
+            p = FormatElement<W>(p, row + k * W);
+            *p++ = ',';
+        }
+        std::memcpy(p, "\r\n", 2);
+        p += 2;
+    }
+    return p;
+}
+
+#ifdef TABULIX_VECTOR_ROWS
+
+// A full row is built in 16-character pieces. Each piece is the row's fixed characters ("0x", commas,
+// CR LF) with digits shuffled in from the row's digit vectors: vector j holds the two digits of each of
+// the row's bytes 8j to 8j + 7, high digit first.
+template <int W>
+struct RowLayout {
+    static constexpr int ElementChars = 2 * W + 3;
+    static constexpr int RowChars = static_cast<int>(FullRowChars(W));
+    static constexpr int Pieces = (RowChars + 15) / 16;
+
+    // Where the character at pos comes from in the digit vectors (2 · byte + 0 for the high digit, + 1
+    // for the low one), or -1 for a fixed character.
+    static constexpr int DigitSource(int pos) {
+        if (pos >= ElementsPerRow * ElementChars)
+            return -1;
+        const int offset = pos % ElementChars;
+        if (offset < 2 || offset >= 2 + 2 * W)
+            return -1;
+        const int digit = offset - 2;
+        const int byte = pos / ElementChars * W + (W - 1 - digit / 2);
+        return 2 * byte + digit % 2;
+    }
+    static constexpr char FixedChar(int pos) {
+        if (pos >= RowChars)
+            return 0;
+        if (pos >= ElementsPerRow * ElementChars)
+            return pos == ElementsPerRow * ElementChars ? '\r' : '\n';
+        const int offset = pos % ElementChars;
+        return offset == 0 ? '0' : offset == 1 ? 'x' : offset == ElementChars - 1 ? ',' : 0;
+    }
+    static constexpr bool Draws(int piece, int vector) {
+        for (int i = 0; i < 16; ++i) {
+            const int source = DigitSource(16 * piece + i);
+            if (source >= 0 && source / 16 == vector)
+                return true;
+        }
+        return false;
+    }
+    // Shuffle controls per piece and vector; -128 gives a zero byte.
+    static constexpr auto Shuffles = [] {
+        std::array<std::array<std::array<signed char, 16>, W>, Pieces> controls{};
+        for (int piece = 0; piece < Pieces; ++piece)
+            for (int vector = 0; vector < W; ++vector)
+                for (int i = 0; i < 16; ++i) {
+                    const int source = DigitSource(16 * piece + i);
+                    controls[piece][vector][i] =
+                        static_cast<signed char>(source >= 0 && source / 16 == vector ? source % 16 : -128);
+                }
+        return controls;
+    }();
+    static constexpr auto Fixed = [] {
+        std::array<std::array<char, 16>, Pieces> fixed{};
+        for (int piece = 0; piece < Pieces; ++piece)
+            for (int i = 0; i < 16; ++i)
+                fixed[piece][i] = FixedChar(16 * piece + i);
+        return fixed;
+    }();
+};
+
+#define TABULIX_SSSE3 __attribute__((target("ssse3"), always_inline)) inline
+
+template <int W, int Piece, int Vector>
+TABULIX_SSSE3 __m128i Digits(const __m128i* vectors) {
+    if constexpr (RowLayout<W>::Draws(Piece, Vector)) {
+        const auto* control = RowLayout<W>::Shuffles[Piece][Vector].data();
+        return _mm_shuffle_epi8(vectors[Vector], _mm_loadu_si128(reinterpret_cast<const __m128i*>(control)));
+    } else {
+        return _mm_setzero_si128();
+    }
+}
+
+template <int W, int Piece, int... Vector>
+TABULIX_SSSE3 void StorePiece(char* p, const __m128i* vectors, std::integer_sequence<int, Vector...>) {
+    __m128i text = _mm_loadu_si128(reinterpret_cast<const __m128i*>(RowLayout<W>::Fixed[Piece].data()));
+    ((text = _mm_or_si128(text, Digits<W, Piece, Vector>(vectors))), ...);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 16 * Piece), text);
+}
+
+template <int W, int... Piece>
+TABULIX_SSSE3 void StoreRow(char* p, const __m128i* vectors, std::integer_sequence<int, Piece...>) {
+    (StorePiece<W, Piece>(p, vectors, std::make_integer_sequence<int, W>{}), ...);
+}
+
+// Writes up to 16 · Pieces - RowChars (6) characters past the text's end.
+template <int W>
+__attribute__((target("ssse3"))) char* VectorRows(char* p, const unsigned char* row, std::uint64_t rows) {
+    const __m128i digitChars =
+        _mm_setr_epi8('0', '1', '2', '3', '4', '5', '6', '7', '8', '9', 'A', 'B', 'C', 'D', 'E', 'F');
+    const __m128i lowNibble = _mm_set1_epi8(0x0F);
+    for (std::uint64_t r = 0; r < rows; ++r, row += ElementsPerRow * W, p += RowLayout<W>::RowChars) {
+        __m128i vectors[W];
+        for (int j = 0; j < W; ++j) {
+            const __m128i bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + 8 * j));
+            const __m128i high = _mm_and_si128(_mm_srli_epi16(bytes, 4), lowNibble);
+            const __m128i low = _mm_and_si128(bytes, lowNibble);
+            vectors[j] = _mm_shuffle_epi8(digitChars, _mm_unpacklo_epi8(high, low));
+        }
+        StoreRow<W>(p, vectors, std::make_integer_sequence<int, RowLayout<W>::Pieces>{});
+    }
+    return p;
+}
+
+static_assert(16 * RowLayout<4>::Pieces - RowLayout<4>::RowChars <= static_cast<int>(RowSlack));
+
+#endif  // TABULIX_VECTOR_ROWS
+
+template <int W>
+char* Rows(char* out, const unsigned char* bytes, std::uint64_t rows, RowFormatter formatter) {
+#ifdef TABULIX_VECTOR_ROWS
+    if (formatter == RowFormatter::Vector)
+        return VectorRows<W>(out, bytes, rows);
+#else
+    (void)formatter;
+#endif
+    return PortableRows<W>(out, bytes, rows);
+}
+
+template <int W>
+char* LastRow(char* p, const unsigned char* bytes, std::size_t size) {
+    unsigned char padded[ElementsPerRow * W] = {};
+    std::memcpy(padded, bytes, size);
+    const std::size_t elements = (size + W - 1) / W;
+    for (std::size_t k = 0; k < elements; ++k) {
+        p = FormatElement<W>(p, padded + k * W);
+        if (k + 1 < elements)
+            *p++ = ',';
+    }
+    std::memcpy(p, "};\r\n", 4);
+    return p + 4;
+}
+
+}  // namespace
+
+RowFormatter FastestRowFormatter() noexcept {
+#ifdef TABULIX_VECTOR_ROWS
+    if (__builtin_cpu_supports("ssse3"))
+        return RowFormatter::Vector;
+#endif
+    return RowFormatter::Portable;
+}
+
+char* FormatFullRows(char* out, const unsigned char* bytes, std::uint64_t rows, ElementWidth width,
+                     RowFormatter formatter) {
+    switch (width) {
+        case 1:
+            return Rows<1>(out, bytes, rows, formatter);
+        case 2:
+            return Rows<2>(out, bytes, rows, formatter);
+        default:
+            return Rows<4>(out, bytes, rows, formatter);
+    }
+}
+
+char* FormatLastRow(char* out, const unsigned char* bytes, std::size_t size, ElementWidth width) {
+    switch (width) {
+        case 1:
+            return LastRow<1>(out, bytes, size);
+        case 2:
+            return LastRow<2>(out, bytes, size);
+        default:
+            return LastRow<4>(out, bytes, size);
+    }
+}
+
+}  // namespace tabulix

@@ -1,0 +1,41 @@
+#pragma once
+// The element rows of the array text. A full row is eight elements, each "0x", 2·W upper-case digits
+// (most significant byte first; the bytes are little-endian) and ",", then CR LF. The last row ends the
+// array instead: its elements are separated by commas and followed by "};" CR LF.
+
+#include <cstddef>
+#include <cstdint>
+
+#include "convert/ConvertFile.h"
+
+namespace tabulix {
+
+constexpr int ElementsPerRow = 8;
+
+// Characters of one full row at width 1, 2 or 4: 42, 58 or 90.
+constexpr std::size_t FullRowChars(ElementWidth width) {
+    return ElementsPerRow * (2 * static_cast<std::size_t>(width) + 3) + 2;
+}
+
+// The formatters may write up to this many bytes past the end of the text they return; a buffer needs
+// this room after its last row.
+inline constexpr std::size_t RowSlack = 16;
+
+enum class RowFormatter {
+    Portable,  // one element at a time, any processor
+    Vector,    // sixteen characters at a time with byte shuffles (x86-64 with SSSE3)
+};
+
+// The fastest formatter this processor runs.
+RowFormatter FastestRowFormatter() noexcept;
+
+// Formats rows full rows of bytes (ElementsPerRow · width bytes each; width 1, 2 or 4) at out and
+// returns the end of the text. The Vector formatter must be one this processor runs.
+char* FormatFullRows(char* out, const unsigned char* bytes, std::uint64_t rows, ElementWidth width,
+                     RowFormatter formatter);
+
+// Formats the last row from its 1 to ElementsPerRow · width bytes, padding a partial element with zero
+// bytes, and the array's end; returns the end of the text (at most FullRowChars(width) + 2 characters).
+char* FormatLastRow(char* out, const unsigned char* bytes, std::size_t size, ElementWidth width);
+
+}  // namespace tabulix

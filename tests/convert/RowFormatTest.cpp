@@ -1,0 +1,107 @@
+// The array text at sizes around rows, 128-byte blocks and the writer's chunks, against a plain
+// formatter written from the description of the text.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "TempDir.h"
+#include "convert/ArrayWriter.h"
+#include "convert/RowFormat.h"
+#include "convert/RuntimeFile.h"
+
+namespace tabulix::test {
+namespace {
+
+// One element at a time: little-endian value, zero-padded at the end, "0x%0*X", commas between, eight
+// to a row.
+std::string ReferenceRows(const std::string& bytes, int width, bool endArray) {
+    std::string text;
+    const std::size_t elements = (bytes.size() + width - 1) / width;
+    for (std::size_t e = 0; e < elements; ++e) {
+        unsigned long value = 0;
+        for (int i = width - 1; i >= 0; --i) {
+            const std::size_t at = e * width + i;
+            value = value << 8 | (at < bytes.size() ? static_cast<unsigned char>(bytes[at]) : 0u);
+        }
+        char element[16];
+        std::snprintf(element, sizeof element, "0x%0*lX", 2 * width, value);
+        text += element;
+        if (e + 1 < elements || !endArray)
+            text += ',';
+        if ((e + 1) % 8 == 0 && (e + 1 < elements || !endArray))
+            text += "\r\n";
+    }
+    if (endArray)
+        text += "};\r\n";
+    return text;
+}
+
+std::string ReferenceSource(const std::string& bytes, int width, const std::string& identifier) {
+    const char* type = width == 1 ? "unsigned char" : width == 2 ? "unsigned short" : "unsigned int";
+    return std::string(type) + "\t" + identifier + "[]={\r\n" + ReferenceRows(bytes, width, true);
+}
+
+// Where two long texts first differ, for a readable failure.
+std::string FirstDifference(const std::string& got, const std::string& expected) {
+    std::size_t at = 0;
+    while (at < got.size() && at < expected.size() && got[at] == expected[at])
+        ++at;
+    return "sizes " + std::to_string(got.size()) + " and " + std::to_string(expected.size()) +
+           ", first difference at " + std::to_string(at) + ": got \"" + got.substr(at, 24) +
+           "\", expected \"" + expected.substr(at, 24) + "\"";
+}
+
+TEST(ArrayText, MatchesPlainFormatterAtAwkwardSizes) {
+    TempDir dir;
+    for (const std::size_t width : {1, 2, 4}) {
+        const std::size_t rowBytes = 8 * width;
+        // The rows that fill the file's buffer, which is also the size of the writer's chunks.
+        const std::size_t bufferRows = TextOutputFile::BufferSize / FullRowChars(width);
+        std::vector<std::size_t> sizes = {1, 2, 3, 5, rowBytes - 1, rowBytes, rowBytes + 1, 4 * rowBytes - 1,
+                                          // the text crosses its first, second and tenth 128-byte block
+                                          128 / width, 256 / width + 3, 1280 / width + 1};
+        for (const std::size_t chunks : {1, 2, 3})
+            for (const std::size_t shift : {rowBytes - 1, rowBytes, rowBytes + 1, 2 * rowBytes + 1})
+                sizes.push_back(chunks * bufferRows * rowBytes + shift - rowBytes);
+        for (const std::size_t size : sizes) {
+            SCOPED_TRACE("width " + std::to_string(width) + ", " + std::to_string(size) + " bytes");
+            const std::string bytes = RandomBytes(size, static_cast<unsigned>(size * 7 + width));
+            TextOutputFile out(dir / "out.C");
+            WriteArraySource(out, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(),
+                             static_cast<ElementWidth>(width), "out");
+            out.Close();
+            const std::string got = ReadFile(dir / "out.C");
+            const std::string expected = ReferenceSource(bytes, static_cast<int>(width), "out");
+            EXPECT_TRUE(got == expected) << FirstDifference(got, expected);
+        }
+    }
+}
+
+// Both formatters, the one this processor does not pick included, write the same full rows; the
+// vector one is checked only where it runs.
+TEST(ArrayText, EveryFormatterWritesTheSameRows) {
+    std::vector<RowFormatter> formatters = {RowFormatter::Portable};
+    if (FastestRowFormatter() == RowFormatter::Vector)
+        formatters.push_back(RowFormatter::Vector);
+    for (const RowFormatter formatter : formatters) {
+        for (const int width : {1, 2, 4}) {
+            for (const std::size_t rows : {1, 2, 3, 64}) {
+                SCOPED_TRACE("formatter " + std::to_string(static_cast<int>(formatter)) + ", width " +
+                             std::to_string(width) + ", " + std::to_string(rows) + " rows");
+                // 0x00 to 0xFF all appear, and random rows after them.
+                const std::string bytes =
+                    (Sequence(256) + RandomBytes(rows * 8 * width, 3)).substr(0, rows * 8 * width);
+                std::vector<char> text(rows * FullRowChars(width) + RowSlack);
+                char* end = FormatFullRows(text.data(), reinterpret_cast<const unsigned char*>(bytes.data()),
+                                           rows, width, formatter);
+                EXPECT_EQ(std::string(text.data(), end), ReferenceRows(bytes, width, false));
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace tabulix::test
