@@ -215,8 +215,10 @@ void WriteArrayHeader(TextOutputFile& out, std::uint64_t count, ElementWidth wid
     out.Write("\r\n#define ");
     out.Write(guard);
     out.Write("\r\n#ifdef __cplusplus\r\nextern \"C\" {\r\n#endif\r\n");
-    WriteExternDeclaration(out, width, identifier, constant,
-                           "[" + std::to_string(ElementCount(count, width)) + "]");
+    std::string bounds = std::to_string(ElementCount(count, width));
+    bounds.insert(bounds.begin(), '[');
+    bounds.push_back(']');
+    WriteExternDeclaration(out, width, identifier, constant, bounds);
     out.Write("#ifdef __cplusplus\r\n}\r\n#endif\r\n#endif\r\n");
 }
 
