@@ -25,6 +25,8 @@
 #include <string>
 #include <vector>
 
+#include "convert/RuntimeFile.h"
+
 extern char** environ;
 
 namespace {
@@ -105,24 +107,14 @@ int WriteLoop(std::uint64_t size, const char* path) {
     return ::close(fd) == 0 ? 0 : 1;
 }
 
-// What every conversion does first: read the input whole into a zeroed buffer, as the converter does.
+// What every conversion does first: read the input whole, with the converter's own reader.
 int ReadLoop(const char* path) {
-    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-    struct stat st {};
-    if (fd < 0 || ::fstat(fd, &st) != 0)
-        Die(path);
-    const auto size = static_cast<std::size_t>(st.st_size);
-    auto* bytes = static_cast<unsigned char*>(std::calloc(size + 3, 1));
-    if (bytes == nullptr)
-        Die("calloc");
-    for (std::size_t got = 0; got < size;) {
-        const ssize_t n = ::read(fd, bytes + got, size - got);
-        if (n <= 0)
-            Die("read");
-        got += static_cast<std::size_t>(n);
+    try {
+        const tabulix::InputBytes bytes = tabulix::ReadWholeFile(path);
+        return bytes.Data() != nullptr ? 0 : 1;
+    } catch (const std::exception& e) {
+        Die(e.what());
     }
-    std::free(bytes);
-    return ::close(fd) == 0 ? 0 : 1;
 }
 
 void MakeInput(const std::string& path, std::uint64_t size) {
