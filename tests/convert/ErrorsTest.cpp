@@ -15,6 +15,7 @@
 #include <functional>
 #include <string>
 
+#include "SizeLimit.h"
 #include "TempDir.h"
 #include "convert/ErrnoCodes.h"
 #include "convert/Errors.h"
@@ -233,28 +234,6 @@ TEST(FailedStep, BufferTooLargeIsOutOfMemoryBeforeOutputExists) {
     EXPECT_FALSE(fs::exists(dir / "out.C"));
 }
 
-// Converts in a child process whose files may grow to at most limit bytes; returns its exit status,
-// which is the error's code.
-int ConvertUnderSizeLimit(const std::string& input, const std::string& output, rlim_t limit) {
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::signal(SIGXFSZ, SIG_IGN);
-        const rlimit size{limit, limit};
-        ::setrlimit(RLIMIT_FSIZE, &size);
-        try {
-            Convert(input, output, 1);
-        } catch (const EInOutError& e) {
-            ::_exit(e.Code() & 0xFF);
-        } catch (...) {
-            ::_exit(254);
-        }
-        ::_exit(0);
-    }
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 TEST(FailedWrite, LeavesWholeBuffersThatReachedTheFile) {
     TempDir dir;
     WriteFile(dir / "in.bin", RandomBytes(4000, 7));
@@ -268,7 +247,7 @@ TEST(FailedWrite, LeavesWholeBuffersThatReachedTheFile) {
         SCOPED_TRACE(limit);
         fs::create_directory(dir / std::to_string(limit));
         const std::string output = dir / (std::to_string(limit) + "/out.C");
-        EXPECT_EQ(ConvertUnderSizeLimit(dir / "in.bin", output, limit), 101);
+        EXPECT_EQ(RunUnderSizeLimit(limit, [&] { Convert(dir / "in.bin", output, 1); }), 101);
         const std::size_t kept = limit / 128 * 128;
         EXPECT_EQ(ReadFile(output), full.substr(0, kept));
     }

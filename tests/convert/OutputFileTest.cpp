@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "SizeLimit.h"
 #include "TempDir.h"
 #include "convert/Errors.h"
 #include "convert/RuntimeFile.h"
@@ -70,30 +71,6 @@ INSTANTIATE_TEST_SUITE_P(, OutputPieces, testing::ValuesIn(Cases),
                          [](const testing::TestParamInfo<PiecesCase>& info) {
                              return std::string(info.param.name);
                          });
-
-// Runs job in a child process whose files may grow to at most limit bytes; returns the code of the
-// EInOutError it fails with, 0 when it succeeds, -1 when a signal ended it. A write beyond the limit
-// ends the process unless SIGXFSZ is ignored.
-int RunUnderSizeLimit(rlim_t limit, const std::function<void()>& job, bool ignoreSizeSignal = true) {
-    const pid_t child = ::fork();
-    if (child == 0) {
-        if (ignoreSizeSignal)
-            ::signal(SIGXFSZ, SIG_IGN);
-        const rlimit size{limit, limit};
-        ::setrlimit(RLIMIT_FSIZE, &size);
-        try {
-            job();
-        } catch (const EInOutError& e) {
-            ::_exit(e.Code() & 0xFF);
-        } catch (...) {
-            ::_exit(254);
-        }
-        ::_exit(0);
-    }
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 TEST(OutputFailure, KeepsTheWholeBlocksThatReachedTheFile) {
     struct LimitCase {
