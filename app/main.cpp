@@ -7,6 +7,7 @@ int main() {
     tabulix::TApplication application;
     tabulix::Application->Initialize();
     tabulix::Application->SetTitle("TABULIX");
+    tabulix::Application->SetDesktopEntry(TABULIX_APP_ID);
     tabulix::Application->CreateForm(tabulix::Form1);
     tabulix::Application->Run();
     return 0;

@@ -86,6 +86,10 @@ void TApplication::SetTitle(const std::string& title) {
     title_ = title;
 }
 
+void TApplication::SetDesktopEntry(const std::string& id) {
+    QGuiApplication::setDesktopFileName(QString::fromStdString(id));
+}
+
 void TApplication::Adopt(TForm* form) {
     forms_.push_back(form);
     form->Loaded();

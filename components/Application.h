@@ -37,6 +37,9 @@ class TApplication {
     // Captions the error and message boxes.
     void SetTitle(const std::string& title);
     const std::string& Title() const { return title_; }
+    // The name of the program's desktop entry without ".desktop", by which the desktop matches its
+    // windows to the entry's name and icon.
+    void SetDesktopEntry(const std::string& id);
 
     // Creates a form of type T, applies its description, runs its OnCreate; the first form created
     // becomes the main form. The application owns it.
