@@ -58,8 +58,11 @@ auto InStep(const std::string& file, const char* what, Step&& step) {
     try {
         return step();
     } catch (const EInOutError& e) {
-        // Without an errno (an input that is not a regular file) the code's own message describes it.
-        const std::string cause = e.SystemError() != 0 ? std::strerror(e.SystemError()) : e.what();
+        // Without an errno the input was refused as no regular file (a device, a pipe, a socket); any
+        // other such failure is told by the code's own message.
+        const std::string cause = e.SystemError() != 0 ? std::strerror(e.SystemError())
+                                  : e.Code() == 5      ? "not a regular file (use - for a pipe)"
+                                                       : e.what();
         throw StepFailure(file + ": " + what + ": " + cause + " (code " + std::to_string(e.Code()) + ")");
     } catch (const EOutOfMemory&) {
         throw StepFailure(file + ": " + what + ": " + std::strerror(ENOMEM));

@@ -255,6 +255,10 @@ INSTANTIATE_TEST_SUITE_P(
                     {}},
         MessageCase{
             "FolderAsInput", {"{d}", "{d}/out.C"}, "{d}: cannot read the input: Is a directory (code 5)", {}},
+        MessageCase{"DeviceAsInput",
+                    {"/dev/zero", "{d}/out.C"},
+                    "/dev/zero: cannot read the input: not a regular file (use - for a pipe) (code 5)",
+                    {}},
         MessageCase{"FolderAsStandardInput",
                     {"-n", "x", "-", "{d}/out.C"},
                     "standard input: cannot read the input: Is a directory (code 5)",
