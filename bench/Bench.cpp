@@ -78,6 +78,9 @@ Measure Best(const std::vector<std::string>& argv, const std::string& output, co
     Measure best;
     for (int i = 0; i < repeats; ++i) {
         ::unlink(output.c_str());
+        // Every run starts with no unwritten pages of an earlier one, which the kernel would make it wait
+        // for.
+        ::sync();
         const Measure m = RunOnce(argv, stdoutPath);
         best.seconds = std::min(best.seconds, m.seconds);
         best.peakKiB = std::max(best.peakKiB, m.peakKiB);
