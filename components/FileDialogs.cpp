@@ -46,16 +46,6 @@ class ConfinedSettings {
     QTemporaryDir folder_;
 };
 
-class PlacedFileDialog : public QFileDialog {
-  public:
-    explicit PlacedFileDialog(QWidget* parent) : QFileDialog(parent) { setAttribute(Qt::WA_Moved); }
-
-  protected:
-    void showEvent(QShowEvent* event) override {
-        QFileDialog::showEvent(event);
-        detail::PlaceOnScreen(*this, 3);
-    }
-};
 }  // namespace
 
 TFileDialog::TFileDialog(TForm* owner, bool save) : QObject(owner), save_(save) {}
@@ -67,7 +57,8 @@ QString TFileDialog::PresetText() const {
 bool TFileDialog::Execute() {
     const ConfinedSettings settings;  // made before the dialog, so it goes after it
     detail::ModalScope scope;
-    PlacedFileDialog dialog(qobject_cast<QWidget*>(parent()));
+    // Top at one third of the free height.
+    detail::PlacedDialog<QFileDialog> dialog(3, qobject_cast<QWidget*>(parent()));
     // Qt's own dialog, so that placement and settings are ours on every desktop.
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setAcceptMode(save_ ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
