@@ -14,7 +14,7 @@ namespace tabulix {
 // EACCES, EPERM, EROFS, EISDIR, ETXTBSY,    5   access denied
 //   ENXIO (a socket, or a FIFO with no
 //   reader, as output)
-// ENOSPC, EDQUOT, EFBIG                   101   disk full (a short write is 101 as well)
+// ENOSPC, EDQUOT, EFBIG                   101   disk full (also a write cut short at the file size limit)
 // anything else (EIO is errno 5!)     1000+errno  "I/O ｴﾗｰ (%d)"
 int CodeForErrno(int err) {
     switch (err) {

@@ -242,7 +242,7 @@ TEST(FailedWrite, LeavesWholeBuffersThatReachedTheFile) {
     Convert(dir / "in.bin", dir / "full/out.C", 1);
     const std::string full = ReadFile(dir / "full/out.C");
 
-    // 1000 bytes: the 8th write is cut short; 1024: the 9th write is refused outright.
+    // 1000 bytes: the limit cuts into the 8th block; 1024: it falls right after the 8th.
     for (const rlim_t limit : {rlim_t{1000}, rlim_t{1024}}) {
         SCOPED_TRACE(limit);
         fs::create_directory(dir / std::to_string(limit));
