@@ -26,6 +26,9 @@ class OutputFile {
     void Close() { text_->Close(); }
     // Puts the closed temporary file in place of the output (nothing to do for a direct write).
     void Commit();
+    // Whether the text goes straight to the output (a device, a pipe, standard output), so that what
+    // reached it cannot be taken back.
+    bool WritesInPlace() const { return temporary_.Path().empty(); }
 
   private:
     // The temporary file's name while it exists: removed with the object (also when the constructor

@@ -20,6 +20,7 @@
 #include "cli/OutputFile.h"
 #include "convert/ArrayWriter.h"
 #include "convert/Errors.h"
+#include "convert/InputReading.h"
 #include "convert/PathNames.h"
 #include "convert/RuntimeFile.h"
 #include "convert/Version.h"
@@ -168,41 +169,73 @@ std::variant<Options, int> Parse(int argc, char** argv) {
     return options;
 }
 
-void Convert(const Options& options) {
-    const std::string inputShown = options.input == "-" ? "standard input" : options.input;
-    const InputBytes input = InStep(inputShown, "cannot read the input", [&] {
-        return options.input == "-" ? ReadWholeDescriptor(STDIN_FILENO) : ReadWholeFile(options.input);
-    });
+// The input: a file still being read, or standard input read whole.
+struct Input {
+    std::optional<InputReading> reading;
+    InputBytes bytes;
 
+    std::uint64_t Size() const { return reading ? reading->Size() : bytes.Size(); }
+};
+
+// Writes the array source to output; for a file still being read, as its bytes arrive, unless output
+// is written in place (a device, a pipe) where text cannot be taken back should the file end early.
+void WriteSource(cli::OutputFile& output, Input& input, const Options& options, const std::string& name) {
+    const ArrayHead head{.constant = options.constant, .declaredFirst = options.constant || options.header};
+    if (!input.reading) {
+        WriteArraySource(output.Text(), input.bytes.Data(), input.bytes.Size(), options.width, name, head);
+        return;
+    }
+    if (output.WritesInPlace())
+        input.reading->Finish();
+    WriteArrayWhileReading(output.Text(), *input.reading, options.width, name, head);
+}
+
+void WriteOutputs(const Options& options, Input& input) {
     const std::string& outputPath = options.output;
     const std::string name = options.name ? *options.name : std::string(IdentifierFor(outputPath));
 
-    const ElementWidth width = options.width;
-    const std::uint64_t count = input.Size();
-
     // Both texts are complete before either replaces its file, and the header goes in place first: a
     // failure anywhere leaves both as they were, and a build that sees the new OUTPUT finds its header.
+    // The header is written last, once the input's size is sure.
     std::optional<cli::OutputFile> header;
-    if (options.header) {
-        const std::string& path = *options.header;
-        InStep(Shown(path), "cannot create the header", [&] { header.emplace(path); });
-        InStep(Shown(path), "cannot write the header", [&] {
-            WriteArrayHeader(header->Text(), count, width, name, options.constant,
-                             cli::HeaderGuard(path == "-" ? name + ".h" : path));
-            header->Close();
-        });
-    }
+    if (options.header)
+        InStep(Shown(*options.header), "cannot create the header", [&] { header.emplace(*options.header); });
     std::optional<cli::OutputFile> output;
     InStep(Shown(outputPath), "cannot create the output", [&] { output.emplace(outputPath); });
     InStep(Shown(outputPath), "cannot write the output", [&] {
-        const ArrayHead head{.constant = options.constant,
-                             .declaredFirst = options.constant || options.header.has_value()};
-        WriteArraySource(output->Text(), input.Data(), count, width, name, head);
+        WriteSource(*output, input, options, name);
         output->Close();
     });
-    if (header)
-        InStep(Shown(*options.header), "cannot replace the header", [&] { header->Commit(); });
+    if (header) {
+        const std::string& path = *options.header;
+        InStep(Shown(path), "cannot write the header", [&] {
+            WriteArrayHeader(header->Text(), input.Size(), options.width, name, options.constant,
+                             cli::HeaderGuard(path == "-" ? name + ".h" : path));
+            header->Close();
+        });
+        InStep(Shown(path), "cannot replace the header", [&] { header->Commit(); });
+    }
     InStep(Shown(outputPath), "cannot replace the output", [&] { output->Commit(); });
+}
+
+void Convert(const Options& options) {
+    const std::string inputShown = options.input == "-" ? "standard input" : options.input;
+    constexpr const char* reading = "cannot read the input";
+    Input input;
+    if (options.input == "-") {
+        input.bytes = InStep(inputShown, reading, [&] { return ReadWholeDescriptor(STDIN_FILENO); });
+        WriteOutputs(options, input);
+        return;
+    }
+    // The outputs are written while the input is still read; a failed read comes first all the same,
+    // as if the input had been read whole before any output was touched.
+    InStep(inputShown, reading, [&] { input.reading.emplace(options.input); });
+    try {
+        WriteOutputs(options, input);
+    } catch (...) {
+        InStep(inputShown, reading, [&] { input.reading->Finish(); });
+        throw;
+    }
 }
 
 }  // namespace

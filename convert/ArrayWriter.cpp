@@ -14,6 +14,8 @@
 #include <thread>
 
 #include "convert/Errors.h"
+#include "convert/HelperThread.h"
+#include "convert/InputReading.h"
 #include "convert/RowFormat.h"
 #include "convert/RuntimeFile.h"
 
@@ -95,7 +97,7 @@ bool WriteChunksOverlapped(TextOutputFile& out, std::uint64_t chunks, std::size_
     };
     std::thread helper;
     try {
-        helper = std::thread(formatAll);
+        helper = StartHelperThread(formatAll);
     } catch (const std::system_error&) {
         return false;
     }
@@ -125,7 +127,8 @@ bool WriteChunksOverlapped(TextOutputFile& out, std::uint64_t chunks, std::size_
 
 // The element rows for count > 0 bytes: every row but the last is full and goes through the fast
 // formatter in chunks; the last row and the array's end follow.
-void WriteRows(TextOutputFile& out, const unsigned char* bytes, std::uint64_t count, ElementWidth width) {
+void WriteRows(TextOutputFile& out, const unsigned char* bytes, std::uint64_t count, ElementWidth width,
+               const AwaitBytes& awaitBytes) {
     const std::uint64_t rowBytes = ElementsPerRow * static_cast<std::uint64_t>(width);
     const std::uint64_t elements = count / width + (count % width != 0 ? 1 : 0);
     const std::uint64_t fullRows = (elements - 1) / ElementsPerRow;
@@ -138,6 +141,8 @@ void WriteRows(TextOutputFile& out, const unsigned char* bytes, std::uint64_t co
         const auto formatChunk = [&](char* text, std::uint64_t chunk) {
             const std::uint64_t first = chunk * chunkRows;
             const std::uint64_t rows = std::min(chunkRows, fullRows - first);
+            if (awaitBytes)
+                awaitBytes((first + rows) * rowBytes);
             return FormatFullRows(text, bytes + first * rowBytes, rows, width, formatter);
         };
         const std::size_t capacity =
@@ -148,6 +153,8 @@ void WriteRows(TextOutputFile& out, const unsigned char* bytes, std::uint64_t co
 
     char last[FullRowChars(4) + 2 + RowSlack];
     const std::uint64_t done = fullRows * rowBytes;
+    if (awaitBytes)
+        awaitBytes(count);
     const char* end = FormatLastRow(last, bytes + done, static_cast<std::size_t>(count - done), width);
     out.Write(last, static_cast<std::size_t>(end - last));
 }
@@ -186,7 +193,8 @@ ElementWidth SettleWidth(ElementWidth width) noexcept {
 }
 
 void WriteArraySource(TextOutputFile& out, const unsigned char* bytes, std::uint64_t count,
-                      ElementWidth width, std::string_view identifier, const ArrayHead& head) {
+                      ElementWidth width, std::string_view identifier, const ArrayHead& head,
+                      const AwaitBytes& awaitBytes) {
     width = SettleWidth(width);
     if (head.declaredFirst)
         WriteLinkageDeclaration(out, width, identifier, head.constant);
@@ -199,7 +207,28 @@ void WriteArraySource(TextOutputFile& out, const unsigned char* bytes, std::uint
         out.Write("};\r\n");
         return;
     }
-    WriteRows(out, bytes, count, width);
+    WriteRows(out, bytes, count, width, awaitBytes);
+}
+
+void WriteArrayWhileReading(TextOutputFile& out, InputReading& input, ElementWidth width,
+                            std::string_view identifier, const ArrayHead& head) {
+    struct EndedEarly {};
+    try {
+        WriteArraySource(out, input.Data(), input.Size(), width, identifier, head, [&](std::uint64_t end) {
+            if (!input.AwaitBytes(end))
+                throw EndedEarly{};
+        });
+        input.Finish();
+        return;
+    } catch (const EndedEarly&) {
+        input.Finish();  // throws the failed read, if that is why
+    } catch (...) {
+        input.Finish();
+        throw;
+    }
+    // The file ended early: the text so far was for bytes that are not there.
+    out.Rewind();
+    WriteArraySource(out, input.Data(), input.Size(), width, identifier, head);
 }
 
 std::uint64_t ElementCount(std::uint64_t count, ElementWidth width) noexcept {

@@ -1,6 +1,11 @@
 #include "convert/ConvertFile.h"
 
+#include <filesystem>
+#include <optional>
+#include <system_error>
+
 #include "convert/ArrayWriter.h"
+#include "convert/InputReading.h"
 #include "convert/PathNames.h"
 #include "convert/RuntimeFile.h"
 
@@ -12,11 +17,35 @@ void ConvertFile(const std::string& inputPath, const SavePrompt& savePrompt,
     if (!outputPath)
         return;  // cancelled: nothing is opened, read or created
 
-    // The input is read whole and closed before the output is created, so the output may replace it.
-    const InputBytes input = ReadWholeFile(inputPath);
+    InputReading input(inputPath);
+    // A name not yet taken is created at once and written while the rest of the input arrives. Any
+    // other output is created only once the input has been read whole and closed: it may be the input
+    // itself, and a failed read must leave its old text alone.
+    std::optional<TextOutputFile> early;
+    try {
+        early = TextOutputFile::CreateNew(*outputPath);
+        if (early) {
+            WriteArrayWhileReading(*early, input, currentWidth(), IdentifierFor(*outputPath));
+            early->Close();
+            return;
+        }
+    } catch (...) {
+        try {
+            input.Finish();
+        } catch (...) {
+            // The read failed first: as if the output had never been created.
+            if (early) {
+                early.reset();
+                std::error_code ignored;
+                std::filesystem::remove(*outputPath, ignored);
+            }
+            throw;
+        }
+        throw;
+    }
+    input.Finish();
     TextOutputFile output(*outputPath);
-    const ElementWidth width = currentWidth();
-    WriteArraySource(output, input.Data(), input.Size(), width, IdentifierFor(*outputPath));
+    WriteArraySource(output, input.Data(), input.Size(), currentWidth(), IdentifierFor(*outputPath));
     output.Close();
 }
 

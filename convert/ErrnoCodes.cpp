@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <string>
 
+#include "convert/Errors.h"
+
 namespace tabulix {
 
 // errno                                   code  message
@@ -60,6 +62,17 @@ int CodeForOpenErrno(int err, const std::string& path, bool creating) {
     if (err == ENOENT && (creating || path.empty() || !FolderExists(path)))
         return 3;
     return CodeForErrno(err);
+}
+
+void ThrowForErrno() {
+    const int err = errno;
+    throw EInOutError(CodeForErrno(err), err);
+}
+
+void ThrowForOpenErrno(const std::string& path, bool creating) {
+    // The code's choice may stat the folder, so errno is taken first.
+    const int err = errno;
+    throw EInOutError(CodeForOpenErrno(err, path, creating), err);
 }
 
 }  // namespace tabulix

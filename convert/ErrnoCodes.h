@@ -20,4 +20,8 @@ int CodeForErrno(int err);
 // be what is missing.
 int CodeForOpenErrno(int err, const std::string& path, bool creating);
 
+// Throw EInOutError for the errno a failed call has just left, with its code as above.
+[[noreturn]] void ThrowForErrno();
+[[noreturn]] void ThrowForOpenErrno(const std::string& path, bool creating);
+
 }  // namespace tabulix

@@ -19,36 +19,6 @@ namespace tabulix {
 
 namespace {
 
-[[noreturn]] void ThrowErrno() {
-    const int err = errno;
-    throw EInOutError(CodeForErrno(err), err);
-}
-
-// The code's choice may stat the folder, so errno is taken first.
-[[noreturn]] void ThrowOpenErrno(const std::string& path, bool creating) {
-    const int err = errno;
-    throw EInOutError(CodeForOpenErrno(err, path, creating), err);
-}
-
-// Asks for the buffer's untouched pages to come as huge pages where the system offers them: reading a
-// large input then takes a page fault per 2 MiB instead of per 4 KiB, which halves the time the read takes.
-// Only a hint; a small buffer is left alone.
-void AdviseHugePages(void* buffer, std::size_t size) {
-#ifdef MADV_HUGEPAGE
-    constexpr std::size_t worthIt = 4 << 20;
-    if (size < worthIt)
-        return;
-    const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
-    const auto start = (reinterpret_cast<std::uintptr_t>(buffer) + page - 1) / page * page;
-    const auto end = (reinterpret_cast<std::uintptr_t>(buffer) + size) / page * page;
-    [[maybe_unused]] const int advised =
-        ::madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
-#else
-    static_cast<void>(buffer);
-    static_cast<void>(size);
-#endif
-}
-
 // Whether a file has reached the process's file size limit at this offset.
 bool AtFileSizeLimit(std::uint64_t offset) {
     rlimit limit{};
@@ -78,57 +48,36 @@ int FileDescriptor::Release() noexcept {
     return fd;
 }
 
-InputBytes ReadWholeFile(const std::string& path) {
-    // O_NONBLOCK: opening a FIFO must not wait for a writer; it is refused below like any non-file.
-    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-    if (fd.Get() < 0)
-        ThrowOpenErrno(path, false);
-    struct stat st {};
-    if (::fstat(fd.Get(), &st) != 0)
-        ThrowErrno();
-    if (!S_ISREG(st.st_mode))
-        throw EInOutError(5, S_ISDIR(st.st_mode) ? EISDIR : 0);
-
-    const auto size = static_cast<std::uint64_t>(st.st_size);
-    if (size > std::numeric_limits<std::size_t>::max() - 3)
-        throw EOutOfMemory();
-    InputBytes bytes;
-    // calloc: zeroed pages come from the system untouched, so peak memory stays at the input's size.
-    bytes.data_.reset(static_cast<unsigned char*>(std::calloc(size + 3, 1)));
-    if (!bytes.data_)
-        throw EOutOfMemory();
-    AdviseHugePages(bytes.data_.get(), size + 3);
-
-    // The file may shrink or grow meanwhile: read what is there, at most the size taken above.
-    std::uint64_t got = 0;
-    while (got < size) {
-        const std::size_t want = std::min<std::uint64_t>(size - got, 1 << 30);
-        const ssize_t n = ::read(fd.Get(), bytes.data_.get() + got, want);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            ThrowErrno();
-        }
-        if (n == 0)
-            break;
-        got += static_cast<std::uint64_t>(n);
-    }
-    bytes.size_ = got;
-    if (::close(fd.Release()) != 0)
-        ThrowErrno();
-    return bytes;
-}
-
 TextOutputFile::TextOutputFile(const std::string& path) {
     TakeBuffer();  // before the file is created, so a failure here leaves no file behind
     // O_NONBLOCK only for the open, so a FIFO without a reader fails (ENXIO) instead of hanging; devices
     // such as /dev/full stay allowed.
     fd_ = FileDescriptor(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_CLOEXEC, 0666));
     if (fd_.Get() < 0)
-        ThrowOpenErrno(path, true);
+        ThrowForOpenErrno(path, true);
     const int flags = ::fcntl(fd_.Get(), F_GETFL);
     if (flags < 0 || ::fcntl(fd_.Get(), F_SETFL, flags & ~O_NONBLOCK) != 0)
-        ThrowErrno();
+        ThrowForErrno();
+}
+
+TextOutputFile::TextOutputFile(NoFileYet) {
+    TakeBuffer();
+}
+
+std::optional<TextOutputFile> TextOutputFile::CreateNew(const std::string& path) {
+    TextOutputFile out{NoFileYet{}};
+    out.fd_ = FileDescriptor(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+    if (out.fd_.Get() < 0)
+        return std::nullopt;
+    return out;
+}
+
+void TextOutputFile::Rewind() {
+    used_ = 0;
+    written_ = 0;
+    if (::lseek(fd_.Get(), static_cast<off_t>(start_), SEEK_SET) < 0 ||
+        ::ftruncate(fd_.Get(), static_cast<off_t>(start_)) != 0)
+        ThrowForErrno();
 }
 
 void TextOutputFile::Write(const char* text, std::size_t size) {
@@ -149,7 +98,7 @@ void TextOutputFile::Close() {
     WriteOut(nullptr, 0);
     used_ = 0;
     if (::close(fd_.Release()) != 0)
-        ThrowErrno();
+        ThrowForErrno();
 }
 
 void TextOutputFile::WriteOut(const char* text, std::size_t size) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -37,8 +38,8 @@ class InputBytes {
     std::uint64_t Size() const noexcept { return size_; }
 
   private:
-    friend InputBytes ReadWholeFile(const std::string& path);
     friend InputBytes ReadWholeDescriptor(int fd);
+    friend class InputReading;
     struct Free {
         void operator()(unsigned char* p) const noexcept { std::free(p); }
     };
@@ -47,9 +48,9 @@ class InputBytes {
 };
 
 // Opens path as an existing regular file (never blocking, even on a FIFO), allocates its size + 3 zeroed
-// bytes, reads until the size is reached or the file ends, and closes it. Throws EInOutError for a failed
-// step or an input that is not a regular file (code 5), and EOutOfMemory, before reading, when the
-// buffer cannot be had.
+// bytes, reads until the size is reached or the file ends (a large file on several threads, see
+// InputReading), and closes it. Throws EInOutError for a failed step or an input that is not a regular
+// file (code 5), and EOutOfMemory, before reading, when the buffer cannot be had.
 InputBytes ReadWholeFile(const std::string& path);
 
 // Reads an open descriptor of any kind (standard input, a pipe) until it ends, into a buffer followed by
@@ -75,13 +76,23 @@ class TextOutputFile {
     // Writes to an already open descriptor (standard output, a temporary file), which Close() closes.
     // A cut after a short write goes back to where the descriptor stood, never before it.
     explicit TextOutputFile(FileDescriptor fd);
+    // Creates path only if no file of that name exists yet; nothing when it exists or cannot be
+    // created (the caller then goes the usual way, which tells why). Throws EOutOfMemory, before
+    // creating anything, when the buffer cannot be had.
+    static std::optional<TextOutputFile> CreateNew(const std::string& path);
 
     void Write(std::string_view text) { Write(text.data(), text.size()); }
     void Write(const char* text, std::size_t size);
     // Writes out what is still buffered and closes the file.
     void Close();
+    // Takes back all the text so far: the file is cut back to where the text began, and the next text
+    // goes there. Not for a pipe or a terminal.
+    void Rewind();
 
   private:
+    struct NoFileYet {};
+    explicit TextOutputFile(NoFileYet);
+
     // Writes the buffered text, then size bytes of text, retrying what a call left over. On a failure
     // the file is cut back to the last whole block that reached it.
     void WriteOut(const char* text, std::size_t size);
