@@ -5,7 +5,7 @@
 // Usage: tabulix-bench CONVERTER WORKDIR [REPEATS [SIZE_MIB...]]
 // Each command runs REPEATS times (default 3) as a child process and the fastest run counts; the runs of
 // the converter, the loop and (at width 1) `xxd -i` alternate, so that a slower stretch of the machine
-// hits all alike. Outputs are removed before every run so no run pays for truncating the last one's file.
+// hits all alike. All outputs are removed before every run, so each starts with only the input there.
 // XXD=0 in the environment leaves `xxd -i` out.
 
 #include <fcntl.h>
@@ -73,11 +73,14 @@ Measure RunOnce(const std::vector<std::string>& argv, const std::string& stdoutP
     return {std::chrono::duration<double>(end - start).count(), usage.ru_maxrss};
 }
 
-Measure Best(const std::vector<std::string>& argv, const std::string& output, const std::string& stdoutPath,
-             int repeats) {
+// Every run starts with only the input in the work folder: the outputs of all commands are removed first,
+// so that no run pays for truncating a file or finds the page cache fuller than another did.
+Measure Best(const std::vector<std::string>& argv, const std::vector<std::string>& outputs,
+             const std::string& stdoutPath, int repeats) {
     Measure best;
     for (int i = 0; i < repeats; ++i) {
-        ::unlink(output.c_str());
+        for (const std::string& output : outputs)
+            ::unlink(output.c_str());
         // Every run starts with no unwritten pages of an earlier one, which the kernel would make it wait
         // for.
         ::sync();
@@ -188,13 +191,14 @@ int main(int argc, char** argv) {
             const std::string xxdOut = work + "/input.xxd";
             const bool xxdHere = withXxd && width == 1;
             const std::vector<std::string> read = {selfPath, "--read-loop", input};
+            const std::vector<std::string> outputs = {output, loopOut, xxdOut};
             Measure tab, plain, reading, xxd;
             for (int i = 0; i < repeats; ++i) {
-                Keep(tab, Best(convert, output, "", 1));
-                Keep(plain, Best(loop, loopOut, "", 1));
-                Keep(reading, Best(read, "", "", 1));
+                Keep(tab, Best(convert, outputs, "", 1));
+                Keep(plain, Best(loop, outputs, "", 1));
+                Keep(reading, Best(read, outputs, "", 1));
                 if (xxdHere)
-                    Keep(xxd, Best({"xxd", "-i", input}, xxdOut, xxdOut, 1));
+                    Keep(xxd, Best({"xxd", "-i", input}, outputs, xxdOut, 1));
             }
             ::unlink(output.c_str());
             ::unlink(loopOut.c_str());

@@ -7,7 +7,6 @@
 #include <cstring>
 #include <exception>
 #include <memory>
-#include <semaphore>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -35,9 +34,15 @@ std::string_view TypeWord(ElementWidth width) {
 }
 
 // The rows are formatted in chunks of whole rows, about this many characters each; the file takes each
-// chunk in one call, without copying it. Measured: smaller chunks lose more to handing them between the
-// threads than they gain in cache.
-constexpr std::size_t ChunkChars = 1 << 20;
+// chunk in one call, without copying it. Measured from 128 KiB to 4 MiB: 2 MiB wrote fastest.
+constexpr std::size_t ChunkChars = 2 << 20;
+
+// A spinning thread's hint to the processor.
+inline void Pause() noexcept {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+}
 
 struct FreeText {
     void operator()(char* p) const noexcept { std::free(p); }
@@ -60,68 +65,80 @@ void WriteChunks(TextOutputFile& out, std::uint64_t chunks, std::size_t capacity
         out.Write(text.get(), static_cast<std::size_t>(format(text.get(), i) - text.get()));
 }
 
-// The same, with the formatting on a helper thread into two alternating buffers while this thread hands
-// the previous chunk to the file, so that formatting hides behind the kernel's copy. The helper never
-// touches the file; it is stopped and joined before this returns or throws, and what it throws is
-// rethrown here. Returns false, having written nothing, when no thread can be started.
-template <class FormatChunk>
-bool WriteChunksOverlapped(TextOutputFile& out, std::uint64_t chunks, std::size_t capacity,
-                           const FormatChunk& format) {
-    struct Slot {
-        TextBuffer text;
-        std::size_t size = 0;
-        std::counting_semaphore<2> free{1};   // the helper may fill it
-        std::counting_semaphore<2> ready{0};  // this thread may write it
-    };
-    std::array<Slot, 2> slots;
-    for (Slot& slot : slots)
-        slot.text = AllocateText(capacity);
-    std::atomic<bool> stop = false;
-    std::exception_ptr failure;
+// Waits until turn holds mine or stop is set; returns whether it is my turn. The other thread's chunk
+// takes a fraction of a millisecond, so it spins a little before sleeping: waking a sleeping thread
+// costs about as long again.
+bool AwaitTurn(const std::atomic<std::uint64_t>& turn, const std::atomic<bool>& stop, std::uint64_t mine) {
+    for (int spin = 0; spin < 20000; ++spin) {
+        if (turn.load(std::memory_order_acquire) == mine)
+            return true;
+        if (stop.load(std::memory_order_acquire))
+            return false;
+        Pause();
+    }
+    for (;;) {
+        const std::uint64_t now = turn.load(std::memory_order_acquire);
+        if (now == mine)
+            return true;
+        if (stop.load(std::memory_order_acquire))
+            return false;
+        turn.wait(now, std::memory_order_acquire);
+    }
+}
 
-    const auto formatAll = [&] {
-        for (std::uint64_t i = 0; i < chunks; ++i) {
-            Slot& slot = slots[i % 2];
-            slot.free.acquire();
-            if (stop.load())
-                return;
+// The same on two threads, this one and a helper, taking the chunks in turns: each formats its chunk
+// while the other hands its own to the file, then waits for its turn and writes its chunk itself. The
+// kernel so copies text from the cache of the core that just formatted it; handed to another core, the
+// copy took half as long again. The first failure in chunk order (a write, or a formatter's throw) stops
+// both and is rethrown here; the helper is joined before this returns or throws. Returns false, having
+// written nothing, when no thread can be started.
+template <class FormatChunk>
+bool WriteChunksInTurns(TextOutputFile& out, std::uint64_t chunks, std::size_t capacity,
+                        const FormatChunk& format) {
+    std::array<TextBuffer, 2> texts{AllocateText(capacity), AllocateText(capacity)};
+    std::atomic<std::uint64_t> turn = 0;  // the chunk to be written next
+    std::atomic<bool> stop = false;
+    std::exception_ptr failure;  // set by the thread whose turn it is, before stop
+
+    const auto takeTurns = [&](unsigned self) {
+        char* const text = texts[self].get();
+        for (std::uint64_t i = self; i < chunks; i += 2) {
+            std::exception_ptr failed;
+            std::size_t size = 0;
             try {
-                slot.size = static_cast<std::size_t>(format(slot.text.get(), i) - slot.text.get());
+                size = static_cast<std::size_t>(format(text, i) - text);
             } catch (...) {
-                failure = std::current_exception();
-                slot.ready.release();
+                failed = std::current_exception();
+            }
+            if (!AwaitTurn(turn, stop, i))
+                return;
+            if (!failed) {
+                try {
+                    out.Write(text, size);
+                } catch (...) {
+                    failed = std::current_exception();
+                }
+            }
+            if (failed) {
+                failure = failed;
+                stop.store(true, std::memory_order_release);
+                turn.notify_all();
                 return;
             }
-            slot.ready.release();
+            turn.store(i + 1, std::memory_order_release);
+            turn.notify_all();
         }
     };
     std::thread helper;
     try {
-        helper = StartHelperThread(formatAll);
+        helper = StartHelperThread([&] { takeTurns(1); });
     } catch (const std::system_error&) {
         return false;
     }
-    // On every way out, a failed write included: the helper stops at its next chunk and is joined.
-    struct Joiner {
-        std::thread& helper;
-        std::atomic<bool>& stop;
-        std::array<Slot, 2>& slots;
-        ~Joiner() {
-            stop.store(true);
-            for (Slot& slot : slots)
-                slot.free.release();
-            helper.join();
-        }
-    } joiner{helper, stop, slots};
-
-    for (std::uint64_t i = 0; i < chunks; ++i) {
-        Slot& slot = slots[i % 2];
-        slot.ready.acquire();
-        if (failure)
-            std::rethrow_exception(failure);
-        out.Write(slot.text.get(), slot.size);
-        slot.free.release();
-    }
+    takeTurns(0);
+    helper.join();
+    if (failure)
+        std::rethrow_exception(failure);
     return true;
 }
 
@@ -147,7 +164,7 @@ void WriteRows(TextOutputFile& out, const unsigned char* bytes, std::uint64_t co
         };
         const std::size_t capacity =
             static_cast<std::size_t>(std::min(chunkRows, fullRows)) * rowChars + RowSlack;
-        if (chunks < 2 || !WriteChunksOverlapped(out, chunks, capacity, formatChunk))
+        if (chunks < 2 || !WriteChunksInTurns(out, chunks, capacity, formatChunk))
             WriteChunks(out, chunks, capacity, formatChunk);
     }
 

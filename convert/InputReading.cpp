@@ -62,7 +62,10 @@ InputReading::InputReading(const std::string& path) {
     bytes_.size_ = size;
     AdviseHugePages(bytes_.data_.get(), size + 3);
 
-    pieces_.resize(static_cast<std::size_t>((size + PieceSize - 1) / PieceSize));
+    // The first pieces are small, so that the front arrives soon and the writing can start.
+    for (std::uint64_t start = 0, piece = FirstPieceSize; start < size;
+         start += piece, piece = std::min(piece * 2, PieceSize))
+        pieces_.push_back(Piece{.start = start, .size = std::min(piece, size - start)});
     if (size >= ThreadedFrom)
         StartHelpers(std::min({std::max(std::thread::hardware_concurrency(), 1u), MaxThreads,
                                static_cast<unsigned>(pieces_.size())}));
@@ -108,37 +111,37 @@ void InputReading::ReadPieces() {
 }
 
 void InputReading::ReadPiece(std::size_t index) {
-    const std::uint64_t start = static_cast<std::uint64_t>(index) * PieceSize;
-    const std::uint64_t want = std::min<std::uint64_t>(PieceSize, bytes_.size_ - start);
-    Piece result;
+    const std::uint64_t start = pieces_[index].start;  // never changed after the constructor
+    const std::uint64_t want = pieces_[index].size;
+    std::uint64_t got = 0;
+    int error = 0;
     // The file may shrink or grow meanwhile: read what is there, at most the size taken at the start.
-    while (result.got < want) {
-        const ssize_t n = ::pread(fd_.Get(), bytes_.data_.get() + start + result.got,
-                                  static_cast<std::size_t>(want - result.got),
-                                  static_cast<off_t>(start + result.got));
+    while (got < want) {
+        const ssize_t n = ::pread(fd_.Get(), bytes_.data_.get() + start + got,
+                                  static_cast<std::size_t>(want - got), static_cast<off_t>(start + got));
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            result.error = errno;
+            error = errno;
             break;
         }
         if (n == 0)
             break;
-        result.got += static_cast<std::uint64_t>(n);
+        got += static_cast<std::uint64_t>(n);
     }
-    result.done = true;
 
     const std::lock_guard lock(mutex_);
-    pieces_[index] = result;
-    if (result.got < want)
+    Piece& piece = pieces_[index];
+    piece.got = got;
+    piece.error = error;
+    piece.done = true;
+    if (got < want)
         stopped_ = true;
     // The front grows over every whole piece now done, in order.
-    for (std::size_t i = static_cast<std::size_t>(arrived_ / PieceSize);
-         i < pieces_.size() && pieces_[i].done && pieces_[i].error == 0; ++i) {
-        const std::uint64_t pieceStart = static_cast<std::uint64_t>(i) * PieceSize;
-        if (pieceStart + pieces_[i].got < std::min<std::uint64_t>(pieceStart + PieceSize, bytes_.size_))
-            break;
-        arrived_ = pieceStart + pieces_[i].got;
+    while (frontPiece_ < pieces_.size() && pieces_[frontPiece_].done &&
+           pieces_[frontPiece_].got == pieces_[frontPiece_].size) {
+        arrived_ = pieces_[frontPiece_].start + pieces_[frontPiece_].size;
+        ++frontPiece_;
     }
     progress_.notify_all();
 }
@@ -173,7 +176,7 @@ void InputReading::Conclude() {
         if (piece.error != 0)
             throw EInOutError(CodeForErrno(piece.error), piece.error);
         got += piece.got;
-        if (piece.got < PieceSize)
+        if (piece.got < piece.size)
             break;
     }
     bytes_.size_ = got;

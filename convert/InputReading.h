@@ -18,13 +18,14 @@ namespace tabulix {
 
 class InputReading {
   public:
-    // The pieces the helpers take, one at a time; as large as a huge page, so that each helper's page
-    // faults stay its own.
-    static constexpr std::size_t PieceSize = 2 << 20;
+    // The pieces the helpers take, one at a time: at most as large as a huge page, so that each
+    // helper's page faults stay its own; the first ones smaller, growing from FirstPieceSize.
+    static constexpr std::uint64_t PieceSize = 2 << 20;
+    static constexpr std::uint64_t FirstPieceSize = 256 << 10;
     // A smaller input is read by the calling thread before the constructor returns: starting threads
     // would cost more than they save.
     static constexpr std::uint64_t ThreadedFrom = 8 << 20;
-    static constexpr unsigned MaxThreads = 8;
+    static constexpr unsigned MaxThreads = 4;
 
     // Opens path as an existing regular file (never blocking, even on a FIFO), allocates its size + 3
     // zeroed bytes and starts reading. Throws what ReadWholeFile throws for these steps.
@@ -54,6 +55,8 @@ class InputReading {
 
   private:
     struct Piece {
+        std::uint64_t start = 0;
+        std::uint64_t size = 0;
         std::uint64_t got = 0;
         int error = 0;  // errno of a failed read
         bool done = false;
@@ -67,11 +70,12 @@ class InputReading {
 
     FileDescriptor fd_;
     InputBytes bytes_;
-    std::vector<Piece> pieces_;  // guarded by mutex_
-    std::size_t nextPiece_ = 0;  // guarded by mutex_
-    std::uint64_t arrived_ = 0;  // bytes at the front whose pieces are done and whole; guarded by mutex_
-    bool stopped_ = false;       // a piece came back short or failed; guarded by mutex_
-    bool quit_ = false;          // the helpers are to stop; guarded by mutex_
+    std::vector<Piece> pieces_;   // guarded by mutex_
+    std::size_t nextPiece_ = 0;   // guarded by mutex_
+    std::size_t frontPiece_ = 0;  // the first piece not yet done and whole; guarded by mutex_
+    std::uint64_t arrived_ = 0;   // the bytes before it; guarded by mutex_
+    bool stopped_ = false;        // a piece came back short or failed; guarded by mutex_
+    bool quit_ = false;           // the helpers are to stop; guarded by mutex_
     std::mutex mutex_;
     std::condition_variable progress_;
     std::vector<std::thread> helpers_;
