@@ -148,7 +148,8 @@ void InputReading::ReadPiece(std::size_t index) {
 
 bool InputReading::AwaitBytes(std::uint64_t end) {
     std::unique_lock lock(mutex_);
-    progress_.wait(lock, [&] { return arrived_ >= end || stopped_; });
+    // Past the size taken at the start nothing more will come, even with every piece whole.
+    progress_.wait(lock, [&] { return arrived_ >= end || stopped_ || frontPiece_ == pieces_.size(); });
     return arrived_ >= end;
 }
 

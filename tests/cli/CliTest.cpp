@@ -3,11 +3,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "KernelFiles.h"
 #include "RunCli.h"
+#include "convert/InputReading.h"
 
 namespace tabulix::test {
 namespace {
@@ -207,6 +212,48 @@ TEST(Writes, TheJobsBytesByDefaultAndTheSameRowsWithEveryOption) {
     // Without OUTPUT the window's proposed name; without --width, width 4.
     ASSERT_EQ(RunCli(dir, {input}).status, 0);
     EXPECT_TRUE(ReadFile(dir / "pic.data.C") == JobText(dir, input, 4, "pic.data.C"));
+}
+
+// Large enough to be read on helper threads while the text is written.
+TEST(Writes, ALargeInputAndItsHeaderWhileItIsRead) {
+    TempDir dir;
+    const std::string input = dir / "big.bin";
+    const std::size_t size = InputReading::ThreadedFrom + 2 * InputReading::PieceSize + 3;
+    WriteFile(input, RandomBytes(size, 9));
+    const std::string job = JobText(dir, input, 2, "big.C");
+    const CliRun run = RunCli(dir, {"-w", "2", "--header", dir / "big.h", input, dir / "big.C"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::string text = ReadFile(dir / "big.C");
+    const std::string rows = job.substr(job.find('\n') + 1);
+    EXPECT_TRUE(text.ends_with(rows));
+    EXPECT_NE(ReadFile(dir / "big.h").find("[" + std::to_string((size + 1) / 2) + "];"), std::string::npos);
+}
+
+// The kernel's files: one announces more than it holds, one fails to read.
+TEST(Writes, AnInputThatEndsEarlyGivesTheTextAndCountOfTheBytesItGave) {
+    const std::optional<std::string> shortFile = FileThatEndsEarly();
+    if (!shortFile)
+        GTEST_SKIP() << "no kernel file here announces more than it holds";
+    TempDir dir;
+    const std::string bytes = ReadFile(*shortFile);
+    WriteFile(dir / "copy", bytes);
+    const CliRun run = RunCli(dir, {"-w", "1", "--header", dir / "k.h", *shortFile, dir / "k.C"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::string text = ReadFile(dir / "k.C");
+    EXPECT_EQ(text.substr(text.find("unsigned char\tk[]={")), JobText(dir, dir / "copy", 1, "k.C"));
+    EXPECT_NE(ReadFile(dir / "k.h").find("[" + std::to_string(bytes.size()) + "];"), std::string::npos);
+}
+
+TEST(Cli, AFailedReadIsToldAsSuchAndLeavesNoFiles) {
+    const std::optional<std::string> failing = FileThatFailsToRead();
+    if (!failing)
+        GTEST_SKIP() << "no kernel file here fails to read";
+    TempDir dir;
+    const CliRun run = RunCli(dir, {"--header", dir / "k.h", *failing, dir / "k.C"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "tabulix-convert: " + *failing + ": cannot read the input: " + std::strerror(EIO) +
+                           " (code " + std::to_string(1000 + EIO) + ")\n");
+    EXPECT_TRUE(Names(dir.Path()).empty());
 }
 
 TEST(Writes, LargeStandardInput) {
