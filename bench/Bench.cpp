@@ -216,14 +216,14 @@ int main(int argc, char** argv) {
             }
             std::printf("%-6s %-5d %10.3f %10.3f %8.2fx %8.3f %9.2fx %10s %9s %11.1f %9.1f %10.1f\n",
                         (std::to_string(sizeMiB) + "M").c_str(), width, tab.seconds, plain.seconds, ratio,
-                        reading.seconds, tab.seconds / (reading.seconds + plain.seconds), xxdSeconds, speedUp,
+                        reading.seconds, tab.seconds / std::max(reading.seconds, plain.seconds), xxdSeconds, speedUp,
                         static_cast<double>(outSize) / (1 << 20), peakMiB, limitMiB);
             std::fflush(stdout);
         }
     }
     std::printf(
         "\nloop: the output's size written from memory in 1 MiB writes; read: the input read whole into a "
-        "zeroed buffer;\nfloor: read + loop, what a conversion that reads its input before writing "
+        "zeroed buffer;\nfloor: the longer of read and loop, what a conversion that writes while it reads "
         "cannot beat.\n");
     std::printf(
         "aims: tab/loop <= 1.30x at widths 1 and 4 (%s); xxd/tab >= 15x at width 1 (%s); "
