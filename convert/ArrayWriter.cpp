@@ -37,13 +37,6 @@ std::string_view TypeWord(ElementWidth width) {
 // chunk in one call, without copying it. Measured from 128 KiB to 4 MiB: 2 MiB wrote fastest.
 constexpr std::size_t ChunkChars = 2 << 20;
 
-// A spinning thread's hint to the processor.
-inline void Pause() noexcept {
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
-#endif
-}
-
 struct FreeText {
     void operator()(char* p) const noexcept { std::free(p); }
 };
@@ -65,22 +58,18 @@ void WriteChunks(TextOutputFile& out, std::uint64_t chunks, std::size_t capacity
         out.Write(text.get(), static_cast<std::size_t>(format(text.get(), i) - text.get()));
 }
 
-// Waits until turn holds mine or stop is set; returns whether it is my turn. The other thread's chunk
-// takes a fraction of a millisecond, so it spins a little before sleeping: waking a sleeping thread
-// costs about as long again.
-bool AwaitTurn(const std::atomic<std::uint64_t>& turn, const std::atomic<bool>& stop, std::uint64_t mine) {
-    for (int spin = 0; spin < 20000; ++spin) {
-        if (turn.load(std::memory_order_acquire) == mine)
-            return true;
-        if (stop.load(std::memory_order_acquire))
-            return false;
-        Pause();
-    }
+// What the turn holds once a thread has failed: no chunk's number, so that every waiting thread wakes
+// and stops.
+constexpr std::uint64_t Stopped = ~std::uint64_t{0};
+
+// Waits until turn holds mine (true) or Stopped (false). (Spinning first gained nothing measurable: with
+// chunks this large the turns are few.)
+bool AwaitTurn(const std::atomic<std::uint64_t>& turn, std::uint64_t mine) {
     for (;;) {
         const std::uint64_t now = turn.load(std::memory_order_acquire);
         if (now == mine)
             return true;
-        if (stop.load(std::memory_order_acquire))
+        if (now == Stopped)
             return false;
         turn.wait(now, std::memory_order_acquire);
     }
@@ -96,9 +85,8 @@ template <class FormatChunk>
 bool WriteChunksInTurns(TextOutputFile& out, std::uint64_t chunks, std::size_t capacity,
                         const FormatChunk& format) {
     std::array<TextBuffer, 2> texts{AllocateText(capacity), AllocateText(capacity)};
-    std::atomic<std::uint64_t> turn = 0;  // the chunk to be written next
-    std::atomic<bool> stop = false;
-    std::exception_ptr failure;  // set by the thread whose turn it is, before stop
+    std::atomic<std::uint64_t> turn = 0;  // the chunk to be written next, or Stopped
+    std::exception_ptr failure;           // set by the thread whose turn it is, before Stopped
 
     const auto takeTurns = [&](unsigned self) {
         char* const text = texts[self].get();
@@ -110,7 +98,7 @@ bool WriteChunksInTurns(TextOutputFile& out, std::uint64_t chunks, std::size_t c
             } catch (...) {
                 failed = std::current_exception();
             }
-            if (!AwaitTurn(turn, stop, i))
+            if (!AwaitTurn(turn, i))
                 return;
             if (!failed) {
                 try {
@@ -119,14 +107,12 @@ bool WriteChunksInTurns(TextOutputFile& out, std::uint64_t chunks, std::size_t c
                     failed = std::current_exception();
                 }
             }
-            if (failed) {
+            if (failed)
                 failure = failed;
-                stop.store(true, std::memory_order_release);
-                turn.notify_all();
-                return;
-            }
-            turn.store(i + 1, std::memory_order_release);
+            turn.store(failed ? Stopped : i + 1, std::memory_order_release);
             turn.notify_all();
+            if (failed)
+                return;
         }
     };
     std::thread helper;

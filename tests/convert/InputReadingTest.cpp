@@ -4,8 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
+#include <future>
 #include <string>
+#include <thread>
+#include <utility>
 
 #include "KernelFiles.h"
 #include "TempDir.h"
@@ -78,6 +83,38 @@ TEST(ConvertWhileReading, LargeInputGivesTheSameTextToANewAndAnOldOutput) {
         Convert(dir / "in.bin", dir / "old/big.C", width);
         EXPECT_TRUE(ReadFile(dir / "old/big.C") == expected);
     }
+}
+
+// The writing threads take the chunks in turns; the second has formatted its chunk and waits for its
+// turn when the first one's fails. It must stop too, not wait for ever.
+TEST(ConvertWhileReading, AFailureInOneChunkStopsTheThreadWaitingForTheNext) {
+    TempDir dir;
+    const std::string bytes(3 << 20, '\x5A');  // about eight chunks of text at width 1
+    struct Stop {};
+    std::promise<bool> stopped;
+    std::future<bool> outcome = stopped.get_future();
+    std::thread([&dir, &bytes, &stopped] {
+        TextOutputFile out(dir / "out.C");
+        bool first = true;
+        try {
+            WriteArraySource(out, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), 1,
+                             "out", {}, [&first](std::uint64_t) {
+                                 // The first call is the first chunk's, on the calling thread.
+                                 if (std::exchange(first, false)) {
+                                     std::this_thread::sleep_for(std::chrono::milliseconds(200));
+                                     throw Stop{};
+                                 }
+                             });
+            stopped.set_value(false);
+        } catch (const Stop&) {
+            stopped.set_value(true);
+        }
+    }).detach();
+    if (outcome.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
+        ADD_FAILURE() << "the writing did not stop";
+        std::_Exit(1);  // a thread is stuck inside; nothing else can be trusted
+    }
+    EXPECT_TRUE(outcome.get());
 }
 
 TEST(ConvertWhileReading, AnInputThatEndsEarlyIsWrittenForTheBytesItGave) {
