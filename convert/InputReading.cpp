@@ -78,6 +78,7 @@ InputReading::~InputReading() {
 }
 
 void InputReading::StartHelpers(unsigned count) {
+    helpers_.reserve(count);  // so that a started thread always finds its place
     try {
         for (unsigned i = 0; i < count; ++i)
             helpers_.push_back(StartHelperThread([this] { ReadPieces(); }));
