@@ -12,20 +12,33 @@
 
 namespace tabulix::test {
 
+// What one read from the start of a regular file gives, beside the size it announces.
+struct FirstRead {
+    off_t announced = 0;
+    ssize_t got = -1;
+    int error = 0;
+};
+
+inline std::optional<FirstRead> TryFirstRead(const char* path) {
+    struct stat st {};
+    if (::stat(path, &st) != 0 || !S_ISREG(st.st_mode))
+        return std::nullopt;
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    char buffer[8192];
+    FirstRead read{.announced = st.st_size, .got = ::read(fd, buffer, sizeof buffer)};
+    read.error = errno;
+    ::close(fd);
+    return read;
+}
+
 // A regular file whose size says more than a read gives (the kernel's settings files claim a page).
 inline std::optional<std::string> FileThatEndsEarly() {
     for (const char* path :
          {"/sys/kernel/mm/transparent_hugepage/enabled", "/sys/power/state", "/sys/kernel/profiling"}) {
-        struct stat st {};
-        if (::stat(path, &st) != 0 || !S_ISREG(st.st_mode))
-            continue;
-        const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-        if (fd < 0)
-            continue;
-        char buffer[8192];
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        ::close(fd);
-        if (n > 0 && n < st.st_size)
+        const std::optional<FirstRead> read = TryFirstRead(path);
+        if (read && read->got > 0 && read->got < read->announced)
             return path;
     }
     return std::nullopt;
@@ -37,17 +50,8 @@ inline std::optional<std::string> FileThatFailsToRead() {
     for (const char* path : {"/sys/devices/software/power/autosuspend_delay_ms",
                              "/sys/devices/platform/power/autosuspend_delay_ms",
                              "/sys/devices/system/cpu/power/autosuspend_delay_ms"}) {
-        struct stat st {};
-        if (::stat(path, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0)
-            continue;
-        const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-        if (fd < 0)
-            continue;
-        char buffer[64];
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        const int err = errno;
-        ::close(fd);
-        if (n < 0 && err == EIO)
+        const std::optional<FirstRead> read = TryFirstRead(path);
+        if (read && read->announced > 0 && read->got < 0 && read->error == EIO)
             return path;
     }
     return std::nullopt;
