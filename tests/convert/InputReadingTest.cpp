@@ -4,13 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <future>
 #include <string>
 #include <thread>
-#include <utility>
 
 #include "KernelFiles.h"
 #include "TempDir.h"
@@ -85,8 +85,8 @@ TEST(ConvertWhileReading, LargeInputGivesTheSameTextToANewAndAnOldOutput) {
     }
 }
 
-// The writing threads take the chunks in turns; the second has formatted its chunk and waits for its
-// turn when the first one's fails. It must stop too, not wait for ever.
+// The writing threads take the chunks in turns. The first chunk asked for fails, late: by then the other
+// thread has formatted its chunk and sleeps until its turn. It must stop too, not wait for ever.
 TEST(ConvertWhileReading, AFailureInOneChunkStopsTheThreadWaitingForTheNext) {
     TempDir dir;
     const std::string bytes(3 << 20, '\x5A');  // about eight chunks of text at width 1
@@ -95,12 +95,11 @@ TEST(ConvertWhileReading, AFailureInOneChunkStopsTheThreadWaitingForTheNext) {
     std::future<bool> outcome = stopped.get_future();
     std::thread([&dir, &bytes, &stopped] {
         TextOutputFile out(dir / "out.C");
-        bool first = true;
+        std::atomic<bool> first = true;  // both threads ask
         try {
             WriteArraySource(out, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), 1,
                              "out", {}, [&first](std::uint64_t) {
-                                 // The first call is the first chunk's, on the calling thread.
-                                 if (std::exchange(first, false)) {
+                                 if (first.exchange(false)) {
                                      std::this_thread::sleep_for(std::chrono::milliseconds(200));
                                      throw Stop{};
                                  }
