@@ -147,8 +147,7 @@ OutputFile::OutputFile(const std::string& path) {
             [[maybe_unused]] const int owned = ::fchown(fd.Get(), st.st_uid, st.st_gid);
         }
         if (::fchmod(fd.Get(), st.st_mode & 07777) != 0) {
-            const int err = errno;
-            throw EInOutError(CodeForErrno(err), err);
+            ThrowForErrno();
         }
     }
     text_ = std::make_unique<TextOutputFile>(std::move(fd));
@@ -158,8 +157,7 @@ void OutputFile::Commit() {
     if (temporary_.Path().empty())
         return;
     if (::rename(temporary_.Path().c_str(), target_.c_str()) != 0) {
-        const int err = errno;
-        throw EInOutError(CodeForErrno(err), err);
+        ThrowForErrno();
     }
     temporary_.Forget();
 }

@@ -43,8 +43,7 @@ InputBytes ReadWholeDescriptor(int fd) {
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            const int err = errno;
-            throw EInOutError(CodeForErrno(err), err);
+            ThrowForErrno();
         }
         if (n == 0)
             break;
