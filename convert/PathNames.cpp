@@ -2,16 +2,28 @@
 
 namespace tabulix {
 
+namespace {
+
+// Where the file-name part of a path begins: after its last "/", or at the start.
+std::size_t NameStart(std::string_view path) {
+    const auto slash = path.rfind('/');
+    return slash == std::string_view::npos ? 0 : slash + 1;
+}
+
+}  // namespace
+
 std::string DefaultOutputName(std::string_view inputPath) {
-    const auto dot = inputPath.rfind('.');
-    std::string name(inputPath.substr(0, dot));  // npos keeps the whole path
+    // Leading dots belong to the name (".bashrc", ".."): they separate no extension.
+    const std::size_t stemStart = inputPath.find_first_not_of('.', NameStart(inputPath));
+    const std::size_t dot = inputPath.rfind('.');
+    const bool hasExtension = stemStart != std::string_view::npos && dot != std::string_view::npos && dot > stemStart;
+    std::string name(inputPath.substr(0, hasExtension ? dot : inputPath.size()));
     name += ".C";
     return name;
 }
 
 std::string_view IdentifierFor(std::string_view outputPath) {
-    const auto slash = outputPath.rfind('/');
-    std::string_view name = slash == std::string_view::npos ? outputPath : outputPath.substr(slash + 1);
+    const std::string_view name = outputPath.substr(NameStart(outputPath));
     return name.substr(0, name.find('.'));
 }
 

@@ -7,8 +7,10 @@
 
 namespace tabulix {
 
-// The whole path up to its last "." (which may lie in a folder name), then ".C"; with no "." at all,
-// the path followed by ".C". "/data/archive.tar.gz" -> "/data/archive.tar.C".
+// The path with the extension of its file-name part (after its last "/") replaced by ".C": cut at the
+// name's last "." unless that is one of the dots the name begins with; otherwise ".C" is appended.
+// Dots in folder names are never cut at. "/data/archive.tar.gz" -> "/data/archive.tar.C";
+// "proj/v1.2/logo" -> "proj/v1.2/logo.C"; ".bashrc" -> ".bashrc.C".
 std::string DefaultOutputName(std::string_view inputPath);
 
 // The file-name part of the path (after its last "/") up to its first ".". "/out/pic.data.c" -> "pic";

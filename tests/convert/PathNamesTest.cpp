@@ -24,7 +24,7 @@ std::string CaseName(const testing::TestParamInfo<NameCase>& info) {
 
 class DefaultName : public testing::TestWithParam<NameCase> {};
 
-TEST_P(DefaultName, CutsAtLastDotOfWholePath) {
+TEST_P(DefaultName, ReplacesTheExtensionOfTheFileNameOnly) {
     EXPECT_EQ(DefaultOutputName(GetParam().path), GetParam().expected);
 }
 
@@ -34,11 +34,16 @@ INSTANTIATE_TEST_SUITE_P(
     , DefaultName,
     testing::Values(NameCase{"Extension", "/data/image.bmp", "/data/image.C"},
                     NameCase{"SeveralDots", "/data/archive.tar.gz", "/data/archive.tar.C"},
-                    NameCase{"DotInFolderName", "/my.files/readme", "/my.C"},
+                    NameCase{"DotsInFolderNames", "proj/v1.2/logo", "proj/v1.2/logo.C"},
+                    NameCase{"DotInFolderAndName", "/my.files/read.me", "/my.files/read.C"},
                     NameCase{"NoDot", "/data/readme", "/data/readme.C"},
-                    NameCase{"LeadingDot", "/home/u/.profile", "/home/u/.C"},
+                    NameCase{"OnlyDotLeads", "/home/u/.bashrc", "/home/u/.bashrc.C"},
+                    NameCase{"LeadingDotAndExtension", "dir/.hidden.txt", "dir/.hidden.C"},
+                    NameCase{"LeadingDots", "a.b/..x", "a.b/..x.C"}, NameCase{"DotDot", "a.b/..", "a.b/...C"},
+                    NameCase{"TrailingDot", "a.", "a.C"}, NameCase{"TrailingSlash", "a.b/", "a.b/.C"},
                     NameCase{"Relative", "notes.txt", "notes.C"},
                     NameCase{"Utf8Name", "/データ/写真.jpeg", "/データ/写真.C"},
+                    NameCase{"BackslashIsNoSeparator", "C:\\a.b\\logo", "C:\\a.C"},
                     NameCase{"LongPathNotCut", "/d/" + LongName + ".bin", "/d/" + LongName + ".C"}),
     CaseName);
 
