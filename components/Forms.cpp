@@ -15,6 +15,7 @@
 #include <cstdlib>
 
 #include "components/Application.h"
+#include "components/DropAddresses.h"
 #include "components/Guard.h"
 #include "components/ModalScope.h"
 
@@ -26,22 +27,15 @@ namespace {
 constexpr int kDesignDpi = 96;
 constexpr int kDesignCharHeight = 12;
 
-// The local file paths of a drop, as the bytes the desktop sent: toLocalFile() would turn bytes that are
-// not UTF-8 into U+FFFD, so the percent-escapes are decoded here. No file name holds a NUL byte: an entry
-// whose escapes decode to one names no local file (and would be cut short at it further on).
+// The local file paths of a drop, in its order; an address that names no local file is passed over.
 std::vector<std::string> LocalPaths(const QMimeData* data) {
     std::vector<std::string> paths;
     if (!data || !data->hasUrls())
         return paths;
     for (const QUrl& url : data->urls()) {
-        if (!url.isLocalFile())
-            continue;
-        const QString host = url.host();
-        if (!host.isEmpty() && host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) != 0)
-            continue;
-        const QByteArray path = QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
-        if (!path.isEmpty() && !path.contains('\0'))
-            paths.push_back(path.toStdString());
+        const QByteArray address = url.toEncoded();  // escapes kept: they decode to the exact bytes
+        if (auto path = DroppedFilePath(std::string_view(address.constData(), address.size())))
+            paths.push_back(std::move(*path));
     }
     return paths;
 }

@@ -112,11 +112,13 @@ TEST_F(DropTest, DeliversTheLocalPathsAsExactBytesAfterTheDrop) {
     data.setUrls({QUrl("file:///tmp/in%20put/a.bin"), QUrl("http://example.com/x.bin"),
                   QUrl::fromEncoded("file:///tmp/notes%00.txt"),  // no file name holds a NUL
                   QUrl::fromEncoded("file:///tmp/%82%A0.bin"),    // a Shift-JIS name: not UTF-8
-                  QUrl("file://localhost/tmp/b.bin")});
+                  QUrl("file:///tmp/c#d.bin"),                    // parsed as a fragment: cut short
+                  QUrl::fromEncoded("file:///tmp/c%23d.bin"), QUrl("file://localhost/tmp/b.bin")});
     ASSERT_TRUE(Drop(form, data, OnField()));  // over the field, which takes no drops of its own
     EXPECT_EQ(drops, 0);                       // not inside the drop's delivery
     QTRY_COMPARE(drops, 1);
-    EXPECT_EQ(received, (std::vector<std::string>{"/tmp/in put/a.bin", "/tmp/\x82\xA0.bin", "/tmp/b.bin"}));
+    EXPECT_EQ(received,
+              (std::vector<std::string>{"/tmp/in put/a.bin", "/tmp/\x82\xA0.bin", "/tmp/c#d.bin", "/tmp/b.bin"}));
     EXPECT_EQ(form.SpinEdit1->Text(), "4");
 }
 
@@ -127,9 +129,10 @@ TEST_F(DropTest, IgnoresDropsWithoutLocalFiles) {
     QMimeData remote;
     remote.setUrls({QUrl("https://example.com/a.bin")});
     EXPECT_FALSE(Drop(form, remote, QPoint(150, 5)));
-    QMimeData nul;
-    nul.setUrls({QUrl::fromEncoded("file:///tmp/notes%00.txt")});
-    EXPECT_FALSE(Drop(form, nul, OnField()));
+    QMimeData refused;  // addresses that name no local file
+    refused.setUrls(
+        {QUrl::fromEncoded("file:///tmp/notes%00.txt"), QUrl("file:a.bin"), QUrl("file:///tmp/a?b")});
+    EXPECT_FALSE(Drop(form, refused, OnField()));
     QTest::qWait(20);
     EXPECT_EQ(drops, 0);
     EXPECT_EQ(form.SpinEdit1->Text(), "4");
