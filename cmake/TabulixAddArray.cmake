@@ -1,13 +1,14 @@
 # tabulix_add_array(<target> <input> [WIDTH 1|2|4] [NAME <name>] [CONST])
 #
 # Embeds <input> (relative to the calling folder's sources) in <target>: at build time tabulix-convert
-# writes <name>.c (<name>.cpp where the project compiles no C), the array's source, and <name>.h, its
-# declaration with the element count, into a folder of the build tree that goes on <target>'s include
-# path, so `#include "<name>.h"` works. Both are made again whenever <input> or the converter changes.
-# NAME defaults to <input>'s file name made into a C identifier (as string(MAKE_C_IDENTIFIER) does);
-# WIDTH defaults to 4; CONST declares the array const. The array has C linkage, so C and C++ files use
-# it alike. The folder is on the include path of <target> and of what links it (inside this build),
-# ahead of the system's: a NAME such as "time" would hide <time.h>.
+# writes <name>.c (<name>.cpp where <target>'s folder compiles no C), the array's source, and <name>.h,
+# its declaration with the element count, into a folder of the build tree that goes on <target>'s
+# include path, so `#include "<name>.h"` works. Both are made again whenever <input> or the converter
+# changes. NAME defaults to <input>'s file name made into a C identifier (as string(MAKE_C_IDENTIFIER)
+# does); two inputs of one file name in one target need a NAME each but one. WIDTH defaults to 4; CONST
+# declares the array const. The array has C linkage, so C and C++ files use it alike. The folder is on
+# the include path of <target> and of what links it (inside this build), ahead of the system's: a NAME
+# such as "time" would hide <time.h>.
 #
 # Works with the installed package (find_package(Tabulix CONFIG)) and with this source tree added by
 # add_subdirectory() or FetchContent.
@@ -34,15 +35,27 @@ function(tabulix_add_array target input)
         message(FATAL_ERROR "tabulix_add_array: NAME \"${arg_NAME}\" is not a C identifier")
     endif()
 
-    # The source's language must be one the project compiles: C where enabled, else C++.
-    get_property(languages GLOBAL PROPERTY ENABLED_LANGUAGES)
-    if("C" IN_LIST languages)
+    # The source's language must be one the target's own folder compiles: C where enabled there, else
+    # C++. The globally enabled languages are no guide, as a project that adds this tree enables C in
+    # this tree's folder only.
+    get_target_property(target_folder "${target}" SOURCE_DIR)
+    get_directory_property(c_rule DIRECTORY "${target_folder}" DEFINITION CMAKE_C_COMPILE_OBJECT)
+    get_directory_property(cxx_rule DIRECTORY "${target_folder}" DEFINITION CMAKE_CXX_COMPILE_OBJECT)
+    if(c_rule)
         set(extension c)
-    elseif("CXX" IN_LIST languages)
+    elseif(cxx_rule)
         set(extension cpp)
     else()
-        message(FATAL_ERROR "tabulix_add_array: the project enables neither C nor C++")
+        message(FATAL_ERROR "tabulix_add_array: the folder of \"${target}\" enables neither C nor C++")
     endif()
+
+    # Two inputs of one file name would make the same files; say so before CMake's own error does.
+    get_property(made TARGET "${target}" PROPERTY TABULIX_ARRAY_INPUTS_${arg_NAME})
+    if(made)
+        message(FATAL_ERROR "tabulix_add_array: \"${made}\" and \"${input_path}\" would both be the "
+                            "array ${arg_NAME} of \"${target}\"; give one of them a NAME of its own")
+    endif()
+    set_property(TARGET "${target}" PROPERTY TABULIX_ARRAY_INPUTS_${arg_NAME} "${input_path}")
 
     # One folder per target, so two targets may embed arrays of the same name.
     set(folder "${CMAKE_CURRENT_BINARY_DIR}/tabulix_arrays/${target}")

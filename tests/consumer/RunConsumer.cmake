@@ -1,7 +1,8 @@
 # Builds the consumer project against TABULIX, runs its checks, changes the embedded file and checks
-# that a rebuild picks the change up, and that a build with nothing changed does nothing.
-#   cmake -DVIA=package|subdirectory|fetchcontent -DTABULIX_SOURCE_DIR=... -DTABULIX_BUILD_DIR=...
-#         -DWORK=<empty folder> -DGENERATOR=... -P RunConsumer.cmake
+# that a rebuild picks the change up, and that a build with nothing changed does nothing. With the
+# source tree added, the consumer's `cmake --install` installs nothing of TABULIX's.
+#   cmake -DVIA=package|subdirectory|fetchcontent [-DCXX_ONLY=ON] -DTABULIX_SOURCE_DIR=...
+#         -DTABULIX_BUILD_DIR=... -DWORK=<empty folder> -DGENERATOR=... -P RunConsumer.cmake
 function(run)
     execute_process(COMMAND ${ARGN} RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE out)
     if(NOT status EQUAL 0)
@@ -13,6 +14,12 @@ endfunction()
 file(REMOVE_RECURSE "${WORK}")
 file(COPY "${CMAKE_CURRENT_LIST_DIR}/" DESTINATION "${WORK}/src" PATTERN RunConsumer.cmake EXCLUDE)
 set(options -DTABULIX_VIA=${VIA} -DTABULIX_SOURCE_DIR=${TABULIX_SOURCE_DIR})
+set(checks check_cxx)
+if(CXX_ONLY)
+    list(APPEND options -DCONSUMER_LANGUAGES=CXX)
+else()
+    list(APPEND checks check_c)
+endif()
 if(VIA STREQUAL "package")
     run(${CMAKE_COMMAND} --install "${TABULIX_BUILD_DIR}" --prefix "${WORK}/prefix" --component convert)
     list(APPEND options "-DCMAKE_PREFIX_PATH=${WORK}/prefix")
@@ -20,7 +27,7 @@ endif()
 
 function(build_and_check)
     run(${CMAKE_COMMAND} --build "${WORK}/build")
-    foreach(check check_c check_cxx)
+    foreach(check IN LISTS checks)
         run("${WORK}/build/${check}" "${WORK}/src/data.bin")
     endforeach()
 endfunction()
@@ -35,5 +42,12 @@ build_and_check()
 run(${CMAKE_COMMAND} --build "${WORK}/build" --verbose)
 if(last_output MATCHES "tabulix-convert")
     message(FATAL_ERROR "a build with nothing changed converted again:\n${last_output}")
+endif()
+if(NOT VIA STREQUAL "package")
+    run(${CMAKE_COMMAND} --install "${WORK}/build" --prefix "${WORK}/installed")
+    file(GLOB_RECURSE installed "${WORK}/installed/*")
+    if(installed)
+        message(FATAL_ERROR "the consumer's install also installed:\n${installed}")
+    endif()
 endif()
 file(REMOVE_RECURSE "${WORK}")
