@@ -2,7 +2,8 @@
 # that a rebuild picks the change up, and that a build with nothing changed does nothing. With the
 # source tree added, the consumer's `cmake --install` installs nothing of TABULIX's.
 #   cmake -DVIA=package|subdirectory|fetchcontent [-DCXX_ONLY=ON] -DTABULIX_SOURCE_DIR=...
-#         -DTABULIX_BUILD_DIR=... -DWORK=<empty folder> -DGENERATOR=... -P RunConsumer.cmake
+#         -DTABULIX_BUILD_DIR=... -DVERSION=<the package's> -DWORK=<empty folder> -DGENERATOR=...
+#         -P RunConsumer.cmake
 function(run)
     execute_process(COMMAND ${ARGN} RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE out)
     if(NOT status EQUAL 0)
@@ -22,7 +23,7 @@ else()
 endif()
 if(VIA STREQUAL "package")
     run(${CMAKE_COMMAND} --install "${TABULIX_BUILD_DIR}" --prefix "${WORK}/prefix" --component convert)
-    list(APPEND options "-DCMAKE_PREFIX_PATH=${WORK}/prefix")
+    list(APPEND options "-DCMAKE_PREFIX_PATH=${WORK}/prefix" -DTABULIX_WANTED_VERSION=${VERSION})
 endif()
 
 function(build_and_check)
