@@ -16,6 +16,7 @@
 #include <variant>
 #include <vector>
 
+#include "cli/FilePlace.h"
 #include "cli/Names.h"
 #include "cli/OutputFile.h"
 #include "convert/ArrayWriter.h"
@@ -163,9 +164,20 @@ std::variant<Options, int> Parse(int argc, char** argv) {
         options.output = options.input == "-" ? "-" : DefaultOutputName(options.input);
     if (options.output == "-" && !options.name)
         return UsageError("--name is needed when the array goes to standard output");
-    if (options.header && *options.header == options.output)
-        return UsageError(*options.header == "-" ? "--header and OUTPUT cannot both be standard output"
-                                                 : "--header must not name OUTPUT");
+    if (options.header && *options.header == "-" && options.output == "-")
+        return UsageError("--header and OUTPUT cannot both be standard output");
+    // Compared by the files they name, through links and whatever the spelling.
+    const auto input = cli::IdentityOf(options.input, STDIN_FILENO);
+    const auto outputFile = cli::IdentityOf(options.output, STDOUT_FILENO);
+    if (options.header) {
+        const auto headerFile = cli::IdentityOf(*options.header, STDOUT_FILENO);
+        if (headerFile && headerFile == outputFile)
+            return UsageError("--header must not name OUTPUT");
+        if (headerFile && headerFile == input)
+            return UsageError("--header must not name INPUT");
+    }
+    if (outputOption->count() == 0 && input && input == outputFile)
+        return UsageError("the default OUTPUT is INPUT itself; give OUTPUT");
     return options;
 }
 
@@ -213,9 +225,13 @@ void WriteOutputs(const Options& options, Input& input) {
                              cli::HeaderGuard(path == "-" ? name + ".h" : path));
             header->Close();
         });
-        InStep(Shown(path), "cannot replace the header", [&] { header->Commit(); });
     }
-    InStep(Shown(outputPath), "cannot replace the output", [&] { output->Commit(); });
+    // Both go in place or neither: a failed OUTPUT puts the old header back.
+    cli::Replacement replacement;
+    if (header)
+        InStep(Shown(*options.header), "cannot replace the header", [&] { replacement.Commit(*header); });
+    InStep(Shown(outputPath), "cannot replace the output", [&] { replacement.Commit(*output); });
+    replacement.Done();
 }
 
 void Convert(const Options& options) {
