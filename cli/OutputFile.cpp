@@ -141,8 +141,8 @@ OutputFile::OutputFile(const std::string& path) {
         place_ = PlaceOf(path);
     // Where the place found is not the file the path opens (a kernel's link to a deleted or unnamed
     // file), or no plain file, the text goes where opening the path puts it.
-    if (place_ && (place_->exists != exists || (exists && (place_->st.st_dev != st.st_dev ||
-                                                           place_->st.st_ino != st.st_ino))))
+    if (place_ && (place_->exists != exists ||
+                   (exists && (place_->st.st_dev != st.st_dev || place_->st.st_ino != st.st_ino))))
         place_.reset();
     if (!place_) {
         text_ = std::make_unique<TextOutputFile>(path);
@@ -159,8 +159,8 @@ OutputFile::OutputFile(const std::string& path) {
     FileDescriptor fd;
     MakeTemporaryBeside(name, path, [&](const std::string& candidate) {
         const CleanupSignalsHeld held;
-        fd = FileDescriptor(
-            ::openat(folder, candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, exists ? 0600 : 0666));
+        fd = FileDescriptor(::openat(folder, candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+                                     exists ? 0600 : 0666));
         if (fd.Get() < 0)
             return false;
         temporary_.Set(folder, candidate);
@@ -177,29 +177,34 @@ OutputFile::OutputFile(const std::string& path) {
     text_ = std::make_unique<TextOutputFile>(std::move(fd));
 }
 
-void OutputFile::Commit() {
+void OutputFile::Commit(bool undoable) {
     if (!place_)
         return;
     const int folder = place_->folder.Get();
     const char* name = place_->name.c_str();
-    // The old file is kept by a second link (its name never goes missing), or where the file system
-    // refuses that, by a rename.
-    bool linked = true;
-    if (place_->exists) {
+    if (undoable && place_->exists) {
+        // Swapped in one step, the old file taking the temporary name: the output's name is never
+        // missing, and where the old file may not be moved nothing has changed.
+        if (::renameat2(folder, temporary_.Name().c_str(), folder, name, RENAME_EXCHANGE) == 0) {
+            old_ = temporary_.Name();
+            temporary_.Forget();
+            return;
+        }
+        if (errno != EINVAL && errno != ENOSYS)
+            ThrowForErrno();
+        // A file system that cannot swap: the old file is moved aside first.
         old_ = MakeTemporaryBeside(place_->name, place_->name, [&](const std::string& candidate) {
-            if (::linkat(folder, name, folder, candidate.c_str(), 0) == 0)
-                return true;
-            if (errno == EEXIST)
+            struct stat taken {};
+            if (::fstatat(folder, candidate.c_str(), &taken, AT_SYMLINK_NOFOLLOW) == 0) {
+                errno = EEXIST;
                 return false;
-            linked = false;
+            }
             return ::renameat(folder, name, folder, candidate.c_str()) == 0;
         });
     }
     if (::renameat(folder, temporary_.Name().c_str(), folder, name) != 0) {
         const int err = errno;
-        if (linked)
-            DropOld();
-        else
+        if (!old_.empty())
             PutBack();
         throw EInOutError(CodeForErrno(err), err);
     }
@@ -210,7 +215,7 @@ void OutputFile::PutBack() noexcept {
     if (!place_)
         return;
     const int folder = place_->folder.Get();
-    if (old_.empty())
+    if (!place_->exists)
         ::unlinkat(folder, place_->name.c_str(), 0);
     else if (::renameat(folder, old_.c_str(), folder, place_->name.c_str()) == 0)
         old_.clear();
@@ -262,7 +267,12 @@ Replacement::~Replacement() {
 }
 
 void Replacement::Commit(OutputFile& output) {
-    output.Commit();
+    output.Commit(true);
+    committed_.push_back(&output);
+}
+
+void Replacement::CommitLast(OutputFile& output) {
+    output.Commit(false);
     committed_.push_back(&output);
 }
 

@@ -41,9 +41,9 @@ class OutputFile {
 
   private:
     friend class Replacement;
-    // Puts the closed temporary file in place of the output, keeping the old file aside under a
-    // temporary name until DropOld() or PutBack() (nothing to do for a direct write).
-    void Commit();
+    // Puts the closed temporary file in place of the output (nothing to do for a direct write). When
+    // undoable, the old file is kept under a temporary name until DropOld() or PutBack().
+    void Commit(bool undoable);
     // Puts the old file back (or removes the new one, where there was none); where that fails, the old
     // file keeps its temporary name.
     void PutBack() noexcept;
@@ -86,8 +86,10 @@ class Replacement {
     Replacement(const Replacement&) = delete;
     Replacement& operator=(const Replacement&) = delete;
     ~Replacement();
-    // Throws EInOutError when the rename fails.
+    // Throws EInOutError when the rename fails. Each output but the last keeps its old file aside
+    // until Done(), to be put back.
     void Commit(OutputFile& output);
+    void CommitLast(OutputFile& output);
     void Done();
 
   private:

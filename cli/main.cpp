@@ -230,7 +230,7 @@ void WriteOutputs(const Options& options, Input& input) {
     cli::Replacement replacement;
     if (header)
         InStep(Shown(*options.header), "cannot replace the header", [&] { replacement.Commit(*header); });
-    InStep(Shown(outputPath), "cannot replace the output", [&] { replacement.Commit(*output); });
+    InStep(Shown(outputPath), "cannot replace the output", [&] { replacement.CommitLast(*output); });
     replacement.Done();
 }
 

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <csignal>
 #include <fstream>
+#include <map>
 #include <thread>
 
 #include "RunCli.h"
@@ -130,6 +131,204 @@ INSTANTIATE_TEST_SUITE_P(
                     "out.C: cannot create the output: Permission denied (code 5)"}),
     [](const testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
 
+// Short texts as they are, long ones by size and a hash, so that a difference stays readable.
+std::string Shown(const std::string& bytes) {
+    if (bytes.size() <= 64)
+        return bytes;
+    return std::to_string(bytes.size()) + " bytes, hash " + std::to_string(std::hash<std::string>{}(bytes));
+}
+
+// Every name under a folder (folders, links and files, not followed), with what it is: a file's bytes,
+// mode and owner, a link's text. What a run must leave alone is compared by this.
+std::map<std::string, std::string> Snapshot(const fs::path& folder) {
+    std::map<std::string, std::string> seen;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        const std::string name = entry.path().lexically_relative(folder).string();
+        struct stat st {};
+        ::lstat(entry.path().c_str(), &st);
+        const std::string owner = " mode " + std::to_string(st.st_mode & 07777) + " owner " +
+                                  std::to_string(st.st_uid) + ":" + std::to_string(st.st_gid);
+        if (entry.is_symlink())
+            seen[name] = "link to " + fs::read_symlink(entry.path()).string();
+        else if (entry.is_directory())
+            seen[name] = "folder" + owner;
+        else
+            seen[name] = Shown(ReadFile(entry.path().string())) + owner;
+    }
+    return seen;
+}
+
+std::string Usage(const std::string& why) {
+    return "tabulix-convert: " + why + "\nTry 'tabulix-convert --help' for more information.\n";
+}
+
+// A file a run writes: what stood there before (an append), then the array of a file's old bytes
+// under a name.
+struct Written {
+    std::string before;
+    std::string source;
+    std::string arrayName;
+};
+
+struct KeptCase {
+    const char* name;
+    std::function<void(const TempDir&)> prepare;  // beside the scene's files, in its folder
+    std::vector<std::string> args;
+    std::function<void()> inChild;
+    int status;
+    std::string err;
+    std::map<std::string, Written> written;  // every other name keeps what it was
+    bool asAnotherUser = false;              // the case needs root to set it up
+};
+
+void PrintTo(const KeptCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class NothingLost : public testing::TestWithParam<KeptCase> {};
+
+TEST_P(NothingLost, OnlyTheNamedFilesChange) {
+    const KeptCase& c = GetParam();
+    if (c.asAnotherUser && ::geteuid() != 0)
+        GTEST_SKIP() << "files of another user need root to set up";
+    Scene scene;
+    fs::permissions(scene.dir.Path(), fs::perms::all);
+    if (c.prepare)
+        c.prepare(scene.dir);
+    std::map<std::string, std::string> expected = Snapshot(scene.dir.Path());
+    std::map<std::string, std::string> sources;
+    for (const auto& [name, written] : c.written)
+        sources[written.source] = ReadFile(scene.dir / written.source);
+    const CliRun run = scene.Run(c.args, c.inChild);
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_EQ(run.err, c.err);
+    const std::map<std::string, std::string> after = Snapshot(scene.dir.Path());
+    TempDir job;
+    for (const auto& [name, written] : c.written) {
+        WriteFile(job / "source", sources[written.source]);
+        const std::string text = written.before + JobText(job, job / "source", 4, written.arrayName + ".C");
+        // Only the bytes: a file the run creates has the usual mode and owner.
+        ASSERT_TRUE(after.contains(name)) << name;
+        const std::string& seen = after.at(name);
+        EXPECT_EQ(seen.substr(0, seen.rfind(" mode ")), Shown(text)) << name;
+        expected[name] = seen;
+    }
+    EXPECT_EQ(after, expected);
+}
+
+void AsNobody() {
+    DropPrivilege();
+}
+
+void AppendToAllC() {
+    const int fd = ::open("all.c", O_WRONLY | O_APPEND);
+    if (fd < 0 || ::dup2(fd, STDOUT_FILENO) < 0)
+        ::_exit(122);
+}
+
+const std::string LongPath = [] {
+    std::string path;
+    while (path.size() < 4090)
+        path += "./";
+    return path + "out.C";  // 4095 bytes, as long as a path can be
+}();
+
+INSTANTIATE_TEST_SUITE_P(
+    , NothingLost,
+    testing::Values(
+        KeptCase{"HeaderSpelledOtherwiseIsOutput",
+                 {},
+                 {"--header", "./out.C", "in.bin", "out.C"},
+                 {},
+                 2,
+                 Usage("--header must not name OUTPUT"),
+                 {}},
+        KeptCase{"HeaderLinkedToOutput",
+                 [](const TempDir& d) { fs::create_symlink("out.C", d / "link.h"); },
+                 {"--header", "link.h", "in.bin", "out.C"},
+                 {},
+                 2,
+                 Usage("--header must not name OUTPUT"),
+                 {}},
+        KeptCase{"HeaderIsInput",
+                 {},
+                 {"--header", "in.bin", "in.bin", "new.c"},
+                 {},
+                 2,
+                 Usage("--header must not name INPUT"),
+                 {}},
+        KeptCase{"DefaultOutputIsInput",
+                 {},
+                 {"out.C"},
+                 {},
+                 2,
+                 Usage("the default OUTPUT is INPUT itself; give OUTPUT"),
+                 {}},
+        KeptCase{"GivenOutputIsInput", {}, {"out.C", "out.C"}, {}, 0, "", {{"out.C", {"", "out.C", "out"}}}},
+        // Standard output is appended to, also when named by a path.
+        KeptCase{"AppendToDevStdout",
+                 [](const TempDir& d) { WriteFile(d / "all.c", "EARLIER\n"); },
+                 {"-n", "x", "in.bin", "/dev/stdout"},
+                 AppendToAllC,
+                 0,
+                 "",
+                 {{"all.c", {"EARLIER\n", "in.bin", "x"}}}},
+        KeptCase{"AppendToDevFd1",
+                 [](const TempDir& d) { WriteFile(d / "all.c", "EARLIER\n"); },
+                 {"-n", "x", "in.bin", "/dev/fd/1"},
+                 AppendToAllC,
+                 0,
+                 "",
+                 {{"all.c", {"EARLIER\n", "in.bin", "x"}}}},
+        // A dangling link is not written in place: its target is made through a temporary file there.
+        KeptCase{"DanglingLink",
+                 [](const TempDir& d) {
+                     fs::create_directory(d / "real");
+                     fs::create_symlink("real/t.C", d / "d.C");
+                 },
+                 {"in.bin", "d.C"},
+                 {},
+                 0,
+                 "",
+                 {{"real/t.C", {"", "in.bin", "d"}}}},
+        KeptCase{"DanglingLinkFailedWrite",
+                 [](const TempDir& d) {
+                     fs::create_directory(d / "real");
+                     fs::create_symlink("real/t.C", d / "d.C");
+                 },
+                 {"in.bin", "d.C"},
+                 [] { LimitFileSize(1000); },
+                 1,
+                 "tabulix-convert: d.C: cannot write the output: File too large (code 101)\n",
+                 {}},
+        KeptCase{"PathAsLongAsTheSystemTakes",
+                 {},
+                 {"in.bin", LongPath},
+                 {},
+                 0,
+                 "",
+                 {{"out.C", {"", "in.bin", "out"}}}},
+        // The header goes in first; when OUTPUT then cannot be replaced (another user's file in a sticky
+        // folder), the old header comes back with its owner and mode.
+        KeptCase{"OutputRefusedAfterTheHeader",
+                 [](const TempDir& d) {
+                     fs::create_directory(d / "s");
+                     fs::create_directory(d / "h");
+                     WriteFile(d / "s/out.C", "old s\n");
+                     WriteFile(d / "h/out.h", "old h\n");
+                     fs::permissions(d / "s", fs::perms::all | fs::perms::sticky_bit);
+                     fs::permissions(d / "h", fs::perms::all);
+                     fs::permissions(d / "s/out.C", ReadWrite);
+                     fs::permissions(d / "h/out.h", ReadWrite);
+                 },
+                 {"--header", "h/out.h", "in.bin", "s/out.C"},
+                 AsNobody,
+                 1,
+                 "tabulix-convert: s/out.C: cannot replace the output: Operation not permitted (code 5)\n",
+                 {},
+                 true}),
+    [](const testing::TestParamInfo<KeptCase>& info) { return std::string(info.param.name); });
+
 TEST(FullFileSystem, LeavesTheOldOutputAndNoTemporaryFile) {
     if (::geteuid() != 0)
         GTEST_SKIP() << "mounting a small file system needs root";
@@ -177,41 +376,78 @@ TEST(FullFileSystem, LeavesTheOldOutputAndNoTemporaryFile) {
     EXPECT_EQ(ReadFile(dir / "names"), "filler\nout.C\n");
 }
 
-TEST(SignalledReplacement, LeavesNoTemporaryFile) {
-    // The header is complete and waits in its temporary file while OUTPUT, standard output here, fills a
-    // pipe nobody reads. Then the run is ended: by a signal, and by the reader going away.
-    for (const bool closeReader : {false, true}) {
-        SCOPED_TRACE(closeReader ? "reader gone" : "terminated");
-        Scene scene;
-        WriteFile(scene.dir / "in.bin", RandomBytes(1'000'000, 8));
-        int pipeEnds[2];
-        ASSERT_EQ(::pipe2(pipeEnds, O_CLOEXEC), 0);
-        const pid_t child = ::fork();
-        if (child == 0) {
-            if (::chdir(scene.dir.Path().c_str()) != 0 || ::dup2(pipeEnds[1], STDOUT_FILENO) < 0)
-                ::_exit(123);
-            ::execl(TABULIX_CONVERT_EXE, TABULIX_CONVERT_EXE, "-n", "x", "--header", "out.h", "in.bin", "-",
-                    static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        ::close(pipeEnds[1]);
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (Names(scene.dir.Path()).size() < 4 && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        ASSERT_EQ(Names(scene.dir.Path()).size(), 4u) << "no temporary header seen";
-        if (closeReader)
-            ::close(pipeEnds[0]);
-        else
-            ::kill(child, SIGTERM);
-        int raw = 0;
-        ASSERT_EQ(::waitpid(child, &raw, 0), child);
-        EXPECT_TRUE(WIFSIGNALED(raw));
-        EXPECT_EQ(WTERMSIG(raw), closeReader ? SIGPIPE : SIGTERM);
-        if (!closeReader)
-            ::close(pipeEnds[0]);
-        scene.ExpectUntouched();
-    }
+struct SignalCase {
+    const char* name;
+    int signal;           // 0: the reader goes away instead
+    bool ignoredAtStart;  // as under nohup: the run goes on and ends well
+};
+
+void PrintTo(const SignalCase& c, std::ostream* os) {
+    *os << c.name;
 }
+
+class SignalledReplacement : public testing::TestWithParam<SignalCase> {};
+
+TEST_P(SignalledReplacement, LeavesNoTemporaryFile) {
+    // The header is complete and waits in its temporary file while OUTPUT, standard output here, fills a
+    // pipe nobody reads. Then the signal comes.
+    const SignalCase& c = GetParam();
+    Scene scene;
+    WriteFile(scene.dir / "in.bin", RandomBytes(1'000'000, 8));
+    int pipeEnds[2];
+    ASSERT_EQ(::pipe2(pipeEnds, O_CLOEXEC), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const rlimit noCore{0, 0};
+        if (::chdir(scene.dir.Path().c_str()) != 0 || ::dup2(pipeEnds[1], STDOUT_FILENO) < 0 ||
+            ::setrlimit(RLIMIT_CORE, &noCore) != 0)
+            ::_exit(123);
+        if (c.ignoredAtStart)
+            std::signal(c.signal, SIG_IGN);
+        ::execl(TABULIX_CONVERT_EXE, TABULIX_CONVERT_EXE, "-n", "x", "--header", "out.h", "in.bin", "-",
+                static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(pipeEnds[1]);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (Names(scene.dir.Path()).size() < 4 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_EQ(Names(scene.dir.Path()).size(), 4u) << "no temporary header seen";
+    if (c.signal == 0)
+        ::close(pipeEnds[0]);
+    else
+        ::kill(child, c.signal);
+    // An ignored signal is dropped when sent; one that was not would be taken before the write it
+    // interrupts returns, so reading the rest now cannot hide it.
+    std::string text;
+    if (c.signal != 0) {
+        char block[65536];
+        for (ssize_t n; (n = ::read(pipeEnds[0], block, sizeof block)) > 0;)
+            text.append(block, static_cast<std::size_t>(n));
+        ::close(pipeEnds[0]);
+    }
+    int raw = 0;
+    ASSERT_EQ(::waitpid(child, &raw, 0), child);
+    if (c.ignoredAtStart) {
+        EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0);
+        EXPECT_TRUE(text.ends_with("};\r\n"));
+        EXPECT_NE(ReadFile(scene.dir / "out.h"), "old header\n");
+        EXPECT_EQ(Names(scene.dir.Path()), (std::set<std::string>{"in.bin", "out.C", "out.h"}));
+        return;
+    }
+    EXPECT_TRUE(WIFSIGNALED(raw));
+    EXPECT_EQ(WTERMSIG(raw), c.signal == 0 ? SIGPIPE : c.signal);
+    scene.ExpectUntouched();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , SignalledReplacement,
+    testing::Values(SignalCase{"Terminated", SIGTERM, false}, SignalCase{"ReaderGone", 0, false},
+                    SignalCase{"Quit", SIGQUIT, false}, SignalCase{"User1", SIGUSR1, false},
+                    SignalCase{"Alarm", SIGALRM, false}, SignalCase{"CpuTimeLimit", SIGXCPU, false},
+                    SignalCase{"RealTime", SIGRTMIN + 1, false},
+                    SignalCase{"HangUpUnderNohup", SIGHUP, true}),
+    [](const testing::TestParamInfo<SignalCase>& info) { return std::string(info.param.name); });
 
 TEST(Replacement, AFailedAppendToStandardOutputKeepsWhatWasThere) {
     // Standard output is written directly; after a short write only this run's text is cut back.
