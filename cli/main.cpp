@@ -16,7 +16,7 @@
 #include <variant>
 #include <vector>
 
-#include "cli/FilePlace.h"
+#include "cli/FileIdentity.h"
 #include "cli/Names.h"
 #include "cli/OutputFile.h"
 #include "convert/ArrayWriter.h"

@@ -1,0 +1,22 @@
+#pragma once
+// Paths compared by the file they name, through links and whatever the spelling, so that no output
+// can be written over the input or over the other output.
+
+#include <sys/types.h>
+#include <optional>
+#include <string>
+
+namespace tabulix::cli {
+
+// What two paths are compared by: a regular file's device and inode, or, for a name not yet taken, its
+// folder's and the name. Other files (devices, pipes, folders) and paths that cannot be followed have
+// none and are never the same as anything. "-" is the standard stream streamFd.
+struct FileIdentity {
+    dev_t device;
+    ino_t inode;
+    std::string newName;  // empty for an existing file
+    bool operator==(const FileIdentity&) const = default;
+};
+std::optional<FileIdentity> IdentityOf(const std::string& path, int streamFd);
+
+}  // namespace tabulix::cli
