@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "convert/FileReplacement.h"
-#include "convert/RuntimeFile.h"
+#include "convert/TextOutputFile.h"
 
 namespace tabulix::cli {
 
@@ -27,9 +27,6 @@ class OutputFile {
     TextOutputFile& Text() { return *text_; }
     // Writes out what is buffered and closes: the last step that can fail for want of room.
     void Close() { text_->Close(); }
-    // Whether the text goes straight to the output (a device, a pipe, standard output), so that what
-    // reached it cannot be taken back.
-    bool WritesInPlace() const { return !replacement_; }
 
   private:
     friend class Replacement;

@@ -21,9 +21,9 @@
 #include "cli/OutputFile.h"
 #include "convert/ArrayWriter.h"
 #include "convert/Errors.h"
-#include "convert/InputReading.h"
+#include "convert/InputBytes.h"
 #include "convert/PathNames.h"
-#include "convert/RuntimeFile.h"
+#include "convert/TextOutputFile.h"
 #include "convert/Version.h"
 
 namespace {
@@ -62,9 +62,9 @@ auto InStep(const std::string& file, const char* what, Step&& step) {
     } catch (const EInOutError& e) {
         // Without an errno the input was refused as no regular file (a device, a pipe, a socket); any
         // other such failure is told by the code's own message.
-        const std::string cause = e.SystemError() != 0 ? std::strerror(e.SystemError())
-                                  : e.Code() == 5      ? "not a regular file (use - for a pipe)"
-                                                       : e.what();
+        const std::string cause = e.SystemError() != 0            ? std::strerror(e.SystemError())
+                                  : e.Code() == CodeAccessDenied ? "not a regular file (use - for a pipe)"
+                                                                 : e.what();
         throw StepFailure(file + ": " + what + ": " + cause + " (code " + std::to_string(e.Code()) + ")");
     } catch (const EOutOfMemory&) {
         throw StepFailure(file + ": " + what + ": " + std::strerror(ENOMEM));
@@ -181,41 +181,21 @@ std::variant<Options, int> Parse(int argc, char** argv) {
     return options;
 }
 
-// The input: a file still being read, or standard input read whole.
-struct Input {
-    std::optional<InputReading> reading;
-    InputBytes bytes;
-
-    std::uint64_t Size() const { return reading ? reading->Size() : bytes.Size(); }
-};
-
-// Writes the array source to output; for a file still being read, as its bytes arrive, unless output
-// is written in place (a device, a pipe) where text cannot be taken back should the file end early.
-void WriteSource(cli::OutputFile& output, Input& input, const Options& options, const std::string& name) {
-    const ArrayHead head{.constant = options.constant, .declaredFirst = options.constant || options.header};
-    if (!input.reading) {
-        WriteArraySource(output.Text(), input.bytes.Data(), input.bytes.Size(), options.width, name, head);
-        return;
-    }
-    if (output.WritesInPlace())
-        input.reading->Finish();
-    WriteArrayWhileReading(output.Text(), *input.reading, options.width, name, head);
-}
-
-void WriteOutputs(const Options& options, Input& input) {
+void WriteOutputs(const Options& options, const InputBytes& input) {
     const std::string& outputPath = options.output;
     const std::string name = options.name ? *options.name : std::string(IdentifierFor(outputPath));
 
     // Both texts are complete before either replaces its file, and the header goes in place first: a
     // failure anywhere leaves both as they were, and a build that sees the new OUTPUT finds its header.
-    // The header is written last, once the input's size is sure.
     std::optional<cli::OutputFile> header;
     if (options.header)
         InStep(Shown(*options.header), "cannot create the header", [&] { header.emplace(*options.header); });
     std::optional<cli::OutputFile> output;
     InStep(Shown(outputPath), "cannot create the output", [&] { output.emplace(outputPath); });
     InStep(Shown(outputPath), "cannot write the output", [&] {
-        WriteSource(*output, input, options, name);
+        const ArrayHead head{.constant = options.constant,
+                             .declaredFirst = options.constant || options.header};
+        WriteArraySource(output->Text(), input.Data(), input.Size(), options.width, name, head);
         output->Close();
     });
     if (header) {
@@ -234,24 +214,14 @@ void WriteOutputs(const Options& options, Input& input) {
     replacement.Done();
 }
 
+// The steps in their order, each checked as it runs, so the first to fail is the failure told: the
+// input is read whole and closed before any output is created.
 void Convert(const Options& options) {
-    const std::string inputShown = options.input == "-" ? "standard input" : options.input;
-    constexpr const char* reading = "cannot read the input";
-    Input input;
-    if (options.input == "-") {
-        input.bytes = InStep(inputShown, reading, [&] { return ReadWholeDescriptor(STDIN_FILENO); });
-        WriteOutputs(options, input);
-        return;
-    }
-    // The outputs are written while the input is still read; a failed read comes first all the same,
-    // as if the input had been read whole before any output was touched.
-    InStep(inputShown, reading, [&] { input.reading.emplace(options.input); });
-    try {
-        WriteOutputs(options, input);
-    } catch (...) {
-        InStep(inputShown, reading, [&] { input.reading->Finish(); });
-        throw;
-    }
+    const bool fromStdin = options.input == "-";
+    const InputBytes input = InStep(fromStdin ? "standard input" : options.input, "cannot read the input", [&] {
+        return fromStdin ? ReadWholeDescriptor(STDIN_FILENO) : ReadWholeFile(options.input);
+    });
+    WriteOutputs(options, input);
 }
 
 }  // namespace

@@ -1,49 +1,21 @@
 #include "convert/ConvertFile.h"
 
-#include <filesystem>
-#include <optional>
-#include <system_error>
-
 #include "convert/ArrayWriter.h"
-#include "convert/InputReading.h"
+#include "convert/InputBytes.h"
 #include "convert/PathNames.h"
-#include "convert/RuntimeFile.h"
+#include "convert/TextOutputFile.h"
 
 namespace tabulix {
 
+// The steps in their order, each checked as it runs, so the first to fail is the failure told: the input
+// is read whole and closed before the output is created (it may be the input itself), and a failed read
+// leaves no output behind.
 void ConvertFile(const std::string& inputPath, const SavePrompt& savePrompt,
                  const CurrentWidth& currentWidth) {
     const std::optional<std::string> outputPath = savePrompt(DefaultOutputName(inputPath));
     if (!outputPath)
         return;  // cancelled: nothing is opened, read or created
-
-    InputReading input(inputPath);
-    // A name not yet taken is created at once and written while the rest of the input arrives. Any
-    // other output is created only once the input has been read whole and closed: it may be the input
-    // itself, and a failed read must leave its old text alone.
-    std::optional<TextOutputFile> early;
-    try {
-        early = TextOutputFile::CreateNew(*outputPath);
-        if (early) {
-            WriteArrayWhileReading(*early, input, currentWidth(), IdentifierFor(*outputPath));
-            early->Close();
-            return;
-        }
-    } catch (...) {
-        try {
-            input.Finish();
-        } catch (...) {
-            // The read failed first: as if the output had never been created.
-            if (early) {
-                early.reset();
-                std::error_code ignored;
-                std::filesystem::remove(*outputPath, ignored);
-            }
-            throw;
-        }
-        throw;
-    }
-    input.Finish();
+    const InputBytes input = ReadWholeFile(inputPath);
     TextOutputFile output(*outputPath);
     WriteArraySource(output, input.Data(), input.Size(), currentWidth(), IdentifierFor(*outputPath));
     output.Close();

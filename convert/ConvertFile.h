@@ -6,11 +6,9 @@
 #include <optional>
 #include <string>
 
-namespace tabulix {
+#include "convert/ElementWidth.h"
 
-// Bytes per array element: 1, 2 or 4. An int, because the width field can hold other values while the
-// user types; the job settles such a value before writing.
-using ElementWidth = int;
+namespace tabulix {
 
 // Shows the save prompt preset with presetName (a path, folder included) and returns the chosen path,
 // or std::nullopt when the user cancelled. Paths are byte strings, used unchanged.

@@ -21,23 +21,23 @@ namespace tabulix {
 int CodeForErrno(int err) {
     switch (err) {
         case ENOENT:
-            return 2;
+            return CodeFileNotFound;
         case ENOTDIR:
         case ENAMETOOLONG:
         case ELOOP:
         case EINVAL:
         case EILSEQ:
-            return 3;
+            return CodeInvalidFileName;
         case EMFILE:
         case ENFILE:
-            return 4;
+            return CodeTooManyOpenFiles;
         case EACCES:
         case EPERM:
         case EROFS:
         case EISDIR:
         case ETXTBSY:
         case ENXIO:
-            return 5;
+            return CodeAccessDenied;
         case ENOSPC:
         case EDQUOT:
         case EFBIG:
@@ -60,7 +60,7 @@ bool FolderExists(const std::string& path) {
 
 int CodeForOpenErrno(int err, const std::string& path, bool creating) {
     if (err == ENOENT && (creating || path.empty() || !FolderExists(path)))
-        return 3;
+        return CodeInvalidFileName;
     return CodeForErrno(err);
 }
 

@@ -6,12 +6,6 @@
 
 namespace tabulix {
 
-// Codes of our own, not taken from errno.
-inline constexpr int CodeDiskFull = 101;
-// Any errno the table does not name becomes this base plus the errno, so it can never read as one of the
-// codes that have a message of their own (2 to 5, 100, 101, 106).
-inline constexpr int CodeUnmappedBase = 1000;
-
 // The code for errno err after a failed read, write, size query or close.
 int CodeForErrno(int err);
 

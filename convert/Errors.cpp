@@ -6,19 +6,22 @@ namespace tabulix {
 
 std::string EInOutError::MessageFor(int code) {
     switch (code) {
-        case 2:
+        case CodeFileNotFound:
             return "ﾌｧｲﾙが見つかりません";
-        case 3:
+        case CodeInvalidFileName:
             return "不正なﾌｧｲﾙ名です";
-        case 4:
+        case CodeTooManyOpenFiles:
             return "ｵｰﾌﾟﾝしたﾌｧｲﾙが多すぎます";
-        case 5:
+        case CodeAccessDenied:
             return "ﾌｧｲﾙへのｱｸｾｽが拒否されました";
-        case 100:
+        // Nothing here raises 100 or 106 (no read goes past the end, no number is read from text). They
+        // stay so that the table is the whole runtime table the error box's texts are checked against,
+        // and a code's message never depends on which codes happen to be raised today.
+        case CodeReadPastEnd:
             return "ﾌｧｲﾙの末尾以降を読み込みました";
-        case 101:
+        case CodeDiskFull:
             return "ﾃﾞｨｽｸがいっぱいです";
-        case 106:
+        case CodeNotANumber:
             return "入力値が数値ではありません";
         default:
             return "I/O ｴﾗｰ (" + std::to_string(code) + ")";

@@ -6,6 +6,18 @@
 
 namespace tabulix {
 
+// The codes an EInOutError carries that have a message of their own (see EInOutError::MessageFor).
+inline constexpr int CodeFileNotFound = 2;
+inline constexpr int CodeInvalidFileName = 3;  // also a folder on the way that does not exist
+inline constexpr int CodeTooManyOpenFiles = 4;
+inline constexpr int CodeAccessDenied = 5;  // also an input that is no regular file
+inline constexpr int CodeReadPastEnd = 100;
+inline constexpr int CodeDiskFull = 101;  // also a write cut short at the file size limit
+inline constexpr int CodeNotANumber = 106;
+// Any errno the mapping does not name becomes this base plus the errno, so that it can never read as one
+// of the codes above (EIO is errno 5, for one).
+inline constexpr int CodeUnmappedBase = 1000;
+
 // A failed file step, with the numeric code that selects its message and, where the system reported
 // one, the errno behind it (0 otherwise), for messages that quote the system's own description.
 class EInOutError : public std::runtime_error {

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "convert/RuntimeFile.h"
+#include "convert/FileDescriptor.h"
 
 namespace tabulix {
 

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "convert/ConvertFile.h"
+#include "convert/ElementWidth.h"
 
 namespace tabulix {
 

@@ -79,7 +79,7 @@ void TForm1::FormCreate() {
 }
 
 void TForm1::Version1Click() {
-    ShowMessage(std::string(VersionText));
+    ShowMessage("TABULIX Version " + std::string(VersionNumber));
 }
 
 void TForm1::LOAD1Click() {

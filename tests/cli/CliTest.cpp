@@ -3,16 +3,18 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "KernelFiles.h"
 #include "RunCli.h"
-#include "convert/InputReading.h"
 
 namespace tabulix::test {
 namespace {
@@ -214,11 +216,11 @@ TEST(Writes, TheJobsBytesByDefaultAndTheSameRowsWithEveryOption) {
     EXPECT_TRUE(ReadFile(dir / "pic.data.C") == JobText(dir, input, 4, "pic.data.C"));
 }
 
-// Large enough to be read on helper threads while the text is written.
-TEST(Writes, ALargeInputAndItsHeaderWhileItIsRead) {
+// Text of several chunks, and the header's count.
+TEST(Writes, ALargeInputAndItsHeader) {
     TempDir dir;
     const std::string input = dir / "big.bin";
-    const std::size_t size = InputReading::ThreadedFrom + 2 * InputReading::PieceSize + 3;
+    const std::size_t size = (3 << 20) + 3;
     WriteFile(input, RandomBytes(size, 9));
     const std::string job = JobText(dir, input, 2, "big.C");
     const CliRun run = RunCli(dir, {"-w", "2", "--header", dir / "big.h", input, dir / "big.C"});
@@ -227,33 +229,6 @@ TEST(Writes, ALargeInputAndItsHeaderWhileItIsRead) {
     const std::string rows = job.substr(job.find('\n') + 1);
     EXPECT_TRUE(text.ends_with(rows));
     EXPECT_NE(ReadFile(dir / "big.h").find("[" + std::to_string((size + 1) / 2) + "];"), std::string::npos);
-}
-
-// The kernel's files: one announces more than it holds, one fails to read.
-TEST(Writes, AnInputThatEndsEarlyGivesTheTextAndCountOfTheBytesItGave) {
-    const std::optional<std::string> shortFile = FileThatEndsEarly();
-    if (!shortFile)
-        GTEST_SKIP() << "no kernel file here announces more than it holds";
-    TempDir dir;
-    const std::string bytes = ReadFile(*shortFile);
-    WriteFile(dir / "copy", bytes);
-    const CliRun run = RunCli(dir, {"-w", "1", "--header", dir / "k.h", *shortFile, dir / "k.C"});
-    ASSERT_EQ(run.status, 0) << run.err;
-    const std::string text = ReadFile(dir / "k.C");
-    EXPECT_EQ(text.substr(text.find("unsigned char\tk[]={")), JobText(dir, dir / "copy", 1, "k.C"));
-    EXPECT_NE(ReadFile(dir / "k.h").find("[" + std::to_string(bytes.size()) + "];"), std::string::npos);
-}
-
-TEST(Cli, AFailedReadIsToldAsSuchAndLeavesNoFiles) {
-    const std::optional<std::string> failing = FileThatFailsToRead();
-    if (!failing)
-        GTEST_SKIP() << "no kernel file here fails to read";
-    TempDir dir;
-    const CliRun run = RunCli(dir, {"--header", dir / "k.h", *failing, dir / "k.C"});
-    EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, "tabulix-convert: " + *failing + ": cannot read the input: " + std::strerror(EIO) +
-                           " (code " + std::to_string(1000 + EIO) + ")\n");
-    EXPECT_TRUE(Names(dir.Path()).empty());
 }
 
 TEST(Writes, LargeStandardInput) {
@@ -266,6 +241,44 @@ TEST(Writes, LargeStandardInput) {
                                 (dir / "piped.C") + "'";
     ASSERT_EQ(std::system(command.c_str()), 0);
     EXPECT_TRUE(ReadFile(dir / "piped.C") == job);
+}
+
+// A reader that stops early ends the converter as it ends any filter: by SIGPIPE, silently, wherever in
+// the text the pipe closes.
+TEST(Writes, AClosedPipeEndsTheRunBySigpipeWhereverItCloses) {
+    TempDir dir;
+    WriteFile(dir / "big.bin", RandomBytes(4 << 20, 12));  // about 21 MiB of text at width 1
+    const std::string err = dir / "err";
+    for (const long bytes : {0L, 1L, 4096L, 1L << 20, 15L << 20}) {
+        SCOPED_TRACE(bytes);
+        int ends[2];
+        ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
+        const pid_t converter = ::fork();
+        if (converter == 0) {
+            const int errFd = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+            if (errFd < 0 || ::dup2(ends[1], STDOUT_FILENO) < 0 || ::dup2(errFd, STDERR_FILENO) < 0)
+                ::_exit(123);
+            ::execl(TABULIX_CONVERT_EXE, TABULIX_CONVERT_EXE, "-w1", "-n", "x", (dir / "big.bin").c_str(), "-",
+                    static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        const pid_t head = ::fork();
+        if (head == 0) {
+            const int nullFd = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+            if (nullFd < 0 || ::dup2(ends[0], STDIN_FILENO) < 0 || ::dup2(nullFd, STDOUT_FILENO) < 0)
+                ::_exit(123);
+            ::execlp("head", "head", "-c", std::to_string(bytes).c_str(), static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ::close(ends[0]);
+        ::close(ends[1]);
+        int headStatus = 0, status = 0;
+        ASSERT_EQ(::waitpid(head, &headStatus, 0), head);
+        ASSERT_EQ(::waitpid(converter, &status, 0), converter);
+        EXPECT_TRUE(WIFEXITED(headStatus) && WEXITSTATUS(headStatus) == 0);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGPIPE) << "status " << status;
+        EXPECT_EQ(ReadFile(err), "");
+    }
 }
 
 struct MessageCase {

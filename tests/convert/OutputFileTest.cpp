@@ -14,7 +14,7 @@
 #include "SizeLimit.h"
 #include "TempDir.h"
 #include "convert/Errors.h"
-#include "convert/RuntimeFile.h"
+#include "convert/TextOutputFile.h"
 
 namespace tabulix::test {
 namespace {

@@ -10,7 +10,7 @@
 #include "TempDir.h"
 #include "convert/ArrayWriter.h"
 #include "convert/RowFormat.h"
-#include "convert/RuntimeFile.h"
+#include "convert/TextOutputFile.h"
 
 namespace tabulix::test {
 namespace {

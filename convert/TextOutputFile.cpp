@@ -1,16 +1,14 @@
-#include "convert/RuntimeFile.h"
+#include "convert/TextOutputFile.h"
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
 #include <algorithm>
 #include <cerrno>
-#include <cstdint>
 #include <cstring>
-#include <limits>
+#include <utility>
 
 #include "convert/ErrnoCodes.h"
 #include "convert/Errors.h"
@@ -28,26 +26,6 @@ bool AtFileSizeLimit(std::uint64_t offset) {
 
 }  // namespace
 
-FileDescriptor& FileDescriptor::operator=(FileDescriptor&& other) noexcept {
-    if (this != &other) {
-        if (fd_ >= 0)
-            ::close(fd_);
-        fd_ = other.Release();
-    }
-    return *this;
-}
-
-FileDescriptor::~FileDescriptor() {
-    if (fd_ >= 0)
-        ::close(fd_);
-}
-
-int FileDescriptor::Release() noexcept {
-    const int fd = fd_;
-    fd_ = -1;
-    return fd;
-}
-
 TextOutputFile::TextOutputFile(const std::string& path) {
     TakeBuffer();  // before the file is created, so a failure here leaves no file behind
     // O_NONBLOCK only for the open, so a FIFO without a reader fails (ENXIO) instead of hanging; devices
@@ -60,24 +38,18 @@ TextOutputFile::TextOutputFile(const std::string& path) {
         ThrowForErrno();
 }
 
-TextOutputFile::TextOutputFile(NoFileYet) {
+TextOutputFile::TextOutputFile(FileDescriptor fd) : fd_(std::move(fd)) {
     TakeBuffer();
-}
-
-std::optional<TextOutputFile> TextOutputFile::CreateNew(const std::string& path) {
-    TextOutputFile out{NoFileYet{}};
-    out.fd_ = FileDescriptor(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
-    if (out.fd_.Get() < 0)
-        return std::nullopt;
-    return out;
-}
-
-void TextOutputFile::Rewind() {
-    used_ = 0;
-    written_ = 0;
-    if (::lseek(fd_.Get(), static_cast<off_t>(start_), SEEK_SET) < 0 ||
-        ::ftruncate(fd_.Get(), static_cast<off_t>(start_)) != 0)
-        ThrowForErrno();
+    // Appending goes to the end whatever the offset says; a pipe or terminal has no offset (0 is never
+    // cut, as ftruncate fails there).
+    const int flags = ::fcntl(fd_.Get(), F_GETFL);
+    struct stat st {};
+    off_t start = -1;
+    if (flags >= 0 && (flags & O_APPEND) != 0 && ::fstat(fd_.Get(), &st) == 0)
+        start = st.st_size;
+    else
+        start = ::lseek(fd_.Get(), 0, SEEK_CUR);
+    start_ = start > 0 ? static_cast<std::uint64_t>(start) : 0;
 }
 
 void TextOutputFile::Write(const char* text, std::size_t size) {

@@ -1,0 +1,137 @@
+// Reading the input whole: every byte in place and three zeros after, also when the file ends before the
+// size it had when opened; a failed read is told as such and leaves nothing open.
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <string>
+
+#include "TempDir.h"
+#include "convert/ArrayWriter.h"
+#include "convert/Errors.h"
+#include "convert/InputBytes.h"
+#include "convert/RowFormat.h"
+#include "convert/TextOutputFile.h"
+
+namespace tabulix::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Bytes(const InputBytes& input) {
+    return {reinterpret_cast<const char*>(input.Data()), static_cast<std::size_t>(input.Size())};
+}
+
+void ExpectThreeZerosAfter(const InputBytes& input) {
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(input.Data()[input.Size() + i], 0) << i;
+}
+
+std::size_t OpenDescriptors() {
+    return static_cast<std::size_t>(
+        std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator()));
+}
+
+class WholeRead : public testing::TestWithParam<std::size_t> {};
+
+TEST_P(WholeRead, HoldsEveryByteInPlaceAndThreeZerosAfter) {
+    TempDir dir;
+    const std::string bytes = RandomBytes(GetParam(), 7);
+    WriteFile(dir / "in.bin", bytes);
+    const InputBytes input = ReadWholeFile(dir / "in.bin");
+    EXPECT_TRUE(Bytes(input) == bytes);
+    ExpectThreeZerosAfter(input);
+}
+
+INSTANTIATE_TEST_SUITE_P(, WholeRead, testing::Values(0, 1, 4095, (5 << 20) + 1));
+
+// A stand-in for read(2) that behaves as a file no test can make: interrupted once, short calls, and at
+// a given offset either the end (a file that announced more than it holds) or a failure.
+struct ReadScript {
+    off_t stopAt = 0;
+    int failWith = 0;  // 0: the file ends there
+    bool interrupted = false;
+};
+ReadScript script;
+
+ssize_t ScriptedRead(int fd, void* buffer, std::size_t size) {
+    if (!script.interrupted) {
+        script.interrupted = true;
+        errno = EINTR;
+        return -1;
+    }
+    const off_t at = ::lseek(fd, 0, SEEK_CUR);
+    if (at >= script.stopAt) {
+        if (script.failWith == 0)
+            return 0;
+        errno = script.failWith;
+        return -1;
+    }
+    // Calls that give less than asked, and never cross the stop.
+    return ::read(fd, buffer, std::min<std::size_t>({size, 100'003, static_cast<std::size_t>(script.stopAt - at)}));
+}
+
+struct StopCase {
+    const char* name;
+    std::size_t stopAt;
+    int failWith;
+};
+
+void PrintTo(const StopCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+// The bytes of one chunk of text at width 1: the stops fall within the first chunk and after several.
+constexpr std::size_t ChunkBytes = ChunkChars / FullRowChars(1) * ElementsPerRow;
+
+class ScriptedInput : public testing::TestWithParam<StopCase> {};
+
+TEST_P(ScriptedInput, EndsEarlyWithTheTextOfTheBytesReadOrFailsLeavingNothingOpen) {
+    const StopCase& c = GetParam();
+    TempDir dir;
+    const std::string bytes = RandomBytes(c.stopAt + 100'000, 3);
+    WriteFile(dir / "in.bin", bytes);
+    script = ReadScript{.stopAt = static_cast<off_t>(c.stopAt), .failWith = c.failWith};
+    const std::size_t descriptors = OpenDescriptors();
+    if (c.failWith != 0) {
+        try {
+            ReadWholeFile(dir / "in.bin", ScriptedRead);
+            ADD_FAILURE() << "no failure";
+        } catch (const EInOutError& e) {
+            EXPECT_EQ(e.Code(), CodeUnmappedBase + c.failWith);
+            EXPECT_EQ(e.SystemError(), c.failWith);
+        }
+        EXPECT_EQ(OpenDescriptors(), descriptors);
+        return;
+    }
+    const InputBytes input = ReadWholeFile(dir / "in.bin", ScriptedRead);
+    EXPECT_EQ(OpenDescriptors(), descriptors);
+    const std::string read = bytes.substr(0, c.stopAt);
+    EXPECT_TRUE(Bytes(input) == read);
+    ExpectThreeZerosAfter(input);
+    // The text is that of a file holding only the bytes read.
+    WriteFile(dir / "short.bin", read);
+    fs::create_directory(dir / "job");
+    for (const ElementWidth width : {1, 4}) {
+        SCOPED_TRACE(width);
+        Convert(dir / "short.bin", dir / "job/t.C", width);
+        TextOutputFile out(dir / "t.C");
+        WriteArraySource(out, input.Data(), input.Size(), width, "t");
+        out.Close();
+        EXPECT_TRUE(ReadFile(dir / "t.C") == ReadFile(dir / "job/t.C"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , ScriptedInput,
+    testing::Values(StopCase{"EndsWithinTheFirstChunk", 1001, 0},
+                    StopCase{"EndsAfterSeveralChunks", 3 * ChunkBytes + 5, 0},
+                    StopCase{"FailsWithinTheFirstChunk", 1001, EIO},
+                    StopCase{"FailsAfterSeveralChunks", 3 * ChunkBytes + 5, EIO}),
+    [](const testing::TestParamInfo<StopCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace tabulix::test
