@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <grp.h>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
@@ -21,11 +22,14 @@ namespace {
 namespace fs = std::filesystem;
 
 // Runs the rest of the child as an unprivileged user where the tests run as root (root may read and
-// write any file).
+// write any file). The child has entered the test's folder and opened the converter before, so the
+// folders above may be closed to that user. Where the user cannot be taken (a user namespace that maps
+// no other user), the child ends with CannotDrop.
+constexpr int CannotDrop = 125;
 void DropPrivilege() {
     constexpr uid_t nobody = 65534;
-    if (::geteuid() == 0 && (::setgid(nobody) != 0 || ::setuid(nobody) != 0))
-        ::_exit(125);
+    if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setgid(nobody) != 0 || ::setuid(nobody) != 0))
+        ::_exit(CannotDrop);
 }
 
 void LimitFileSize(rlim_t bytes) {
@@ -88,6 +92,8 @@ TEST_P(FailedReplacement, LeavesTheOldFilesAndNoTemporaryFile) {
     fs::permissions(scene.dir / "in.bin", c.inputMode);
     fs::permissions(scene.dir / "out.C", c.outputMode);
     const CliRun run = scene.Run(c.args, c.inChild);
+    if (run.status == CannotDrop)
+        GTEST_SKIP() << "cannot become user nobody here (setuid fails, as in a user namespace)";
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, "tabulix-convert: " + c.message + "\n");
     scene.ExpectUntouched();

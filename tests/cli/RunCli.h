@@ -15,6 +15,8 @@
 
 #include "TempDir.h"
 
+extern char** environ;
+
 namespace tabulix::test {
 
 struct CliRun {
@@ -26,6 +28,8 @@ struct CliRun {
 struct CliStreams {
     std::string stdinPath = "/dev/null";
     std::string stdoutPath;  // empty: collected into CliRun::out
+    // Run in the child just before the converter starts, in the folder the child runs in; it may leave
+    // with _exit to tell why it could not make its change.
     std::function<void()> inChild;
 };
 
@@ -62,13 +66,17 @@ inline CliRun RunCli(const TempDir& dir, const std::vector<std::string>& args,
         redirect(streams.stdoutPath.empty() ? out : streams.stdoutPath, O_WRONLY | O_CREAT | O_TRUNC,
                  STDOUT_FILENO);
         redirect(err, O_WRONLY | O_CREAT | O_TRUNC, STDERR_FILENO);
+        // Opened before the change, which may drop to a user that cannot reach the build tree.
+        const int program = ::open(TABULIX_CONVERT_EXE, O_PATH | O_CLOEXEC);
+        if (program < 0)
+            ::_exit(127);
         if (streams.inChild)
             streams.inChild();
         std::vector<char*> argv{const_cast<char*>(TABULIX_CONVERT_EXE)};
         for (const auto& a : args)
             argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
-        ::execv(argv[0], argv.data());
+        ::fexecve(program, argv.data(), environ);
         ::_exit(127);
     }
     int raw = 0;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -12,6 +13,7 @@
 #include <cerrno>
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 
@@ -150,38 +152,54 @@ INSTANTIATE_TEST_SUITE_P(
                     "ﾃﾞｨｽｸがいっぱいです", true}),
     [](const testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
 
-// The code a conversion fails with, run as an unprivileged user in a child when this is root (root reads
-// every file); 0 when it succeeds.
-int FailureCodeWithoutPrivilege(const std::string& input, const std::string& output) {
-    const auto attempt = [&] {
-        try {
-            Convert(input, output, 1);
-        } catch (const EInOutError& e) {
-            return e.Code();
-        }
-        return 0;
-    };
-    if (::geteuid() != 0)
-        return attempt();
+// What a child process made of a piece of work: the exit status it chose, or -1 when a signal ended it.
+int InChild(const std::function<int()>& work) {
     const pid_t child = ::fork();
-    if (child == 0) {
-        constexpr uid_t nobody = 65534;
-        if (::setgid(nobody) != 0 || ::setuid(nobody) != 0)
-            ::_exit(255);
-        ::_exit(attempt());
-    }
+    if (child == 0)
+        ::_exit(work());
     int status = 0;
     if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status))
         return -1;
     return WEXITSTATUS(status);
 }
 
+// The code a conversion fails with (its low byte; 0 when it succeeds).
+int FailureCode(const std::string& input, const std::string& output) {
+    try {
+        Convert(input, output, 1);
+    } catch (const EInOutError& e) {
+        return e.Code() & 0xFF;
+    }
+    return 0;
+}
+
+constexpr int CannotDrop = 254;
+
+// Converts a readable and an unreadable input in folder as an unprivileged user where this is root (root
+// reads every file). The child enters the folder before it drops the privilege, so the folders above it
+// may be closed to that user (a temporary folder of mode 0700).
 TEST(FailedStep, UnreadableInputIsAccessDenied) {
     TempDir dir;
-    fs::permissions(dir.Path(), fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+    fs::permissions(dir.Path(), fs::perms::all);
+    WriteFile(dir / "ok.bin", "abc");
+    fs::permissions(dir / "ok.bin", fs::perms::owner_read | fs::perms::others_read);
     WriteFile(dir / "in.bin", "abc");
     fs::permissions(dir / "in.bin", fs::perms::none);
-    EXPECT_EQ(FailureCodeWithoutPrivilege(dir / "in.bin", dir / "out.C"), 5);
+    const int status = InChild([&] {
+        constexpr uid_t nobody = 65534;
+        if (::chdir(dir.Path().c_str()) != 0)
+            return 253;
+        if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setgid(nobody) != 0 || ::setuid(nobody) != 0))
+            return CannotDrop;
+        // The readable one converts: the user can reach the folder, so what is denied is the file.
+        if (FailureCode("ok.bin", "ok.C") != 0)
+            return 252;
+        return FailureCode("in.bin", "out.C");
+    });
+    if (status == CannotDrop)
+        GTEST_SKIP() << "cannot become user nobody here (setuid fails, as in a user namespace)";
+    EXPECT_EQ(status, CodeAccessDenied);
+    EXPECT_TRUE(fs::exists(dir / "ok.C"));
     EXPECT_FALSE(fs::exists(dir / "out.C"));
 }
 
@@ -212,25 +230,40 @@ TEST(FailedStep, TooManyOpenFiles) {
     EXPECT_FALSE(fs::exists(dir / "out.C"));
 }
 
+// The address space this process holds now, from /proc/self/status.
+rlim_t AddressSpace() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.starts_with("VmSize:"))
+            return static_cast<rlim_t>(std::stoull(line.substr(7))) * 1024;
+    }
+    throw std::runtime_error("no VmSize in /proc/self/status");
+}
+
 TEST(FailedStep, BufferTooLargeIsOutOfMemoryBeforeOutputExists) {
     TempDir dir;
-    // A sparse input far larger than any memory: its buffer cannot be had.
+    // A sparse input far larger than the memory the child may take: its buffer cannot be had, whatever
+    // the machine's overcommit setting would allow.
     const int fd = ::open((dir / "huge.bin").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
     ASSERT_GE(fd, 0);
     const bool sparse = ::ftruncate(fd, off_t{1} << 42) == 0;
     ::close(fd);
-    if (!sparse)
-        GTEST_SKIP() << "the temporary folder holds no 4 TiB sparse file";
-    EXPECT_THROW(
-        {
-            try {
-                Convert(dir / "huge.bin", dir / "out.C", 1);
-            } catch (const EOutOfMemory& e) {
-                EXPECT_STREQ(e.what(), "ﾒﾓﾘが足りません");
-                throw;
-            }
-        },
-        EOutOfMemory);
+    ASSERT_TRUE(sparse) << "the temporary folder holds no 4 TiB sparse file";
+    const rlim_t room = AddressSpace() + (rlim_t{1} << 30);
+    const int status = InChild([&] {
+        const rlimit limit{room, room};
+        if (::setrlimit(RLIMIT_AS, &limit) != 0)
+            return 2;
+        try {
+            Convert(dir / "huge.bin", dir / "out.C", 1);
+        } catch (const EOutOfMemory& e) {
+            return std::string(e.what()) == "ﾒﾓﾘが足りません" ? 0 : 3;
+        } catch (...) {
+            return 4;
+        }
+        return 1;
+    });
+    EXPECT_EQ(status, 0) << "1: no failure, 3: another message, 4: another failure";
     EXPECT_FALSE(fs::exists(dir / "out.C"));
 }
 
