@@ -243,41 +243,52 @@ TEST(Writes, LargeStandardInput) {
     EXPECT_TRUE(ReadFile(dir / "piped.C") == job);
 }
 
-// A reader that stops early ends the converter as it ends any filter: by SIGPIPE, silently, wherever in
-// the text the pipe closes.
-TEST(Writes, AClosedPipeEndsTheRunBySigpipeWhereverItCloses) {
+// A reader that stops early ends the converter as it ends any filter, the same way wherever in the text
+// the pipe closes: by SIGPIPE, silently, or where SIGPIPE is ignored (as the caller left it) by the
+// failed write, told.
+TEST(Writes, AClosedPipeEndsTheRunTheSameWayWhereverItCloses) {
     TempDir dir;
     WriteFile(dir / "big.bin", RandomBytes(4 << 20, 12));  // about 21 MiB of text at width 1
     const std::string err = dir / "err";
-    for (const long bytes : {0L, 1L, 4096L, 1L << 20, 15L << 20}) {
-        SCOPED_TRACE(bytes);
-        int ends[2];
-        ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
-        const pid_t converter = ::fork();
-        if (converter == 0) {
-            const int errFd = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-            if (errFd < 0 || ::dup2(ends[1], STDOUT_FILENO) < 0 || ::dup2(errFd, STDERR_FILENO) < 0)
-                ::_exit(123);
-            ::execl(TABULIX_CONVERT_EXE, TABULIX_CONVERT_EXE, "-w1", "-n", "x", (dir / "big.bin").c_str(), "-",
-                    static_cast<char*>(nullptr));
-            ::_exit(127);
+    for (const bool ignored : {false, true}) {
+        for (const long bytes : {0L, 1L, 4096L, 1L << 20, 15L << 20}) {
+            SCOPED_TRACE(std::string(ignored ? "ignored, " : "default, ") + std::to_string(bytes));
+            int ends[2];
+            ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
+            const pid_t converter = ::fork();
+            if (converter == 0) {
+                const int errFd = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+                if (errFd < 0 || ::dup2(ends[1], STDOUT_FILENO) < 0 || ::dup2(errFd, STDERR_FILENO) < 0)
+                    ::_exit(123);
+                ::signal(SIGPIPE, ignored ? SIG_IGN : SIG_DFL);
+                ::execl(TABULIX_CONVERT_EXE, TABULIX_CONVERT_EXE, "-w1", "-n", "x", (dir / "big.bin").c_str(),
+                        "-", static_cast<char*>(nullptr));
+                ::_exit(127);
+            }
+            const pid_t head = ::fork();
+            if (head == 0) {
+                const int nullFd = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+                if (nullFd < 0 || ::dup2(ends[0], STDIN_FILENO) < 0 || ::dup2(nullFd, STDOUT_FILENO) < 0)
+                    ::_exit(123);
+                ::execlp("head", "head", "-c", std::to_string(bytes).c_str(), static_cast<char*>(nullptr));
+                ::_exit(127);
+            }
+            ::close(ends[0]);
+            ::close(ends[1]);
+            int headStatus = 0, status = 0;
+            ASSERT_EQ(::waitpid(head, &headStatus, 0), head);
+            ASSERT_EQ(::waitpid(converter, &status, 0), converter);
+            EXPECT_TRUE(WIFEXITED(headStatus) && WEXITSTATUS(headStatus) == 0);
+            if (ignored) {
+                EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << "status " << status;
+                EXPECT_EQ(ReadFile(err), "tabulix-convert: standard output: cannot write the output: " +
+                                             std::string(std::strerror(EPIPE)) + " (code " +
+                                             std::to_string(1000 + EPIPE) + ")\n");
+            } else {
+                EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGPIPE) << "status " << status;
+                EXPECT_EQ(ReadFile(err), "");
+            }
         }
-        const pid_t head = ::fork();
-        if (head == 0) {
-            const int nullFd = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-            if (nullFd < 0 || ::dup2(ends[0], STDIN_FILENO) < 0 || ::dup2(nullFd, STDOUT_FILENO) < 0)
-                ::_exit(123);
-            ::execlp("head", "head", "-c", std::to_string(bytes).c_str(), static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        ::close(ends[0]);
-        ::close(ends[1]);
-        int headStatus = 0, status = 0;
-        ASSERT_EQ(::waitpid(head, &headStatus, 0), head);
-        ASSERT_EQ(::waitpid(converter, &status, 0), converter);
-        EXPECT_TRUE(WIFEXITED(headStatus) && WEXITSTATUS(headStatus) == 0);
-        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGPIPE) << "status " << status;
-        EXPECT_EQ(ReadFile(err), "");
     }
 }
 
