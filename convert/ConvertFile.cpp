@@ -1,6 +1,10 @@
 #include "convert/ConvertFile.h"
 
+#include <optional>
+#include <utility>
+
 #include "convert/ArrayWriter.h"
+#include "convert/FileReplacement.h"
 #include "convert/InputBytes.h"
 #include "convert/PathNames.h"
 #include "convert/TextOutputFile.h"
@@ -16,9 +20,17 @@ void ConvertFile(const std::string& inputPath, const SavePrompt& savePrompt,
     if (!outputPath)
         return;  // cancelled: nothing is opened, read or created
     const InputBytes input = ReadWholeFile(inputPath);
-    TextOutputFile output(*outputPath);
+    // An existing file (the input itself, perhaps) is replaced only by a complete text, through a
+    // temporary file beside it; a new one is created, and anything else written where the path leads.
+    std::optional<FileReplacement> replacement;
+    if (std::optional<FilePlace> place = ReplaceablePlace(*outputPath, false))
+        replacement.emplace(std::move(*place), *outputPath);
+    TextOutputFile output =
+        replacement ? TextOutputFile(replacement->TakeDescriptor()) : TextOutputFile(*outputPath);
     WriteArraySource(output, input.Data(), input.Size(), currentWidth(), IdentifierFor(*outputPath));
     output.Close();
+    if (replacement)
+        replacement->Commit(false);
 }
 
 }  // namespace tabulix

@@ -4,8 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <grp.h>
-#include <sched.h>
-#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <chrono>
@@ -15,6 +13,7 @@
 #include <thread>
 
 #include "RunCli.h"
+#include "SmallFileSystem.h"
 
 namespace tabulix::test {
 namespace {
@@ -336,46 +335,30 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<KeptCase>& info) { return std::string(info.param.name); });
 
 TEST(FullFileSystem, LeavesTheOldOutputAndNoTemporaryFile) {
-    if (::geteuid() != 0)
-        GTEST_SKIP() << "mounting a small file system needs root";
     TempDir dir;
     WriteFile(dir / "in.bin", RandomBytes(100'000, 6));
     fs::create_directory(dir / "full");
-    // In a mount namespace of its own the child mounts a 64 kB file system, fills it behind an old
-    // output, converts, and leaves what it saw outside the mount for the checks below.
-    const pid_t child = ::fork();
-    if (child == 0) {
-        if (::unshare(CLONE_NEWNS) != 0 ||
-            ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-            ::mount("tabulix-test", (dir / "full").c_str(), "tmpfs", 0, "size=64k") != 0)
-            ::_exit(77);
+    // The child fills its own small file system behind an old output, converts, and leaves what it saw
+    // outside the mount for the checks below.
+    const SmallFileSystemRun run = OnSmallFileSystem(dir / "full", "64k", [&] {
         try {
             WriteFile(dir / "full/out.C", "old text\n");
-            {
-                std::ofstream filler(dir / "full/filler", std::ios::binary);
-                const std::string block(4096, 'f');
-                while (filler.write(block.data(), static_cast<std::streamsize>(block.size())) &&
-                       filler.flush()) {
-                }
-            }
-            const CliRun run = RunCli(dir, {dir / "in.bin", dir / "full/out.C"});
+            FillUp(dir / "full");
+            const CliRun converted = RunCli(dir, {dir / "in.bin", dir / "full/out.C"});
             std::string names;
             for (const auto& name : Names(dir.Path() / "full"))
                 names += name + "\n";
             WriteFile(dir / "names", names);
             WriteFile(dir / "old", ReadFile(dir / "full/out.C"));
-            WriteFile(dir / "err", run.err);
-            ::_exit(run.status);
+            WriteFile(dir / "err", converted.err);
+            return converted.status;
         } catch (...) {
-            ::_exit(99);
+            return 99;
         }
-    }
-    int raw = 0;
-    ASSERT_EQ(::waitpid(child, &raw, 0), child);
-    ASSERT_TRUE(WIFEXITED(raw));
-    if (WEXITSTATUS(raw) == 77)
-        GTEST_SKIP() << "no mount namespace here";
-    EXPECT_EQ(WEXITSTATUS(raw), 1);
+    });
+    if (!run.skipped.empty())
+        GTEST_SKIP() << "no file system of the test's own: " << run.skipped;
+    EXPECT_EQ(run.status, 1);
     EXPECT_EQ(ReadFile(dir / "err"), "tabulix-convert: " + (dir / "full/out.C") +
                                          ": cannot write the output: No space left on device (code 101)\n");
     EXPECT_EQ(ReadFile(dir / "old"), "old text\n");

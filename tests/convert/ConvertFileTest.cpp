@@ -1,14 +1,21 @@
 // The job's order of steps: prompt first, then read, then create; the width is taken after the prompt.
+// An existing output is replaced only by a complete text.
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "SmallFileSystem.h"
 #include "TempDir.h"
 #include "convert/Errors.h"
+#include "convert/TextOutputFile.h"
 
 namespace tabulix::test {
 namespace {
@@ -70,7 +77,7 @@ TEST(ConvertFile, ReadOnlyInputAndExistingOutput) {
     TempDir dir;
     WriteFile(dir / "in.bin", "\x01");
     fs::permissions(dir / "in.bin", fs::perms::owner_read);
-    WriteFile(dir / "out.C", std::string(1000, 'x'));  // emptied, not overwritten in place
+    WriteFile(dir / "out.C", std::string(1000, 'x'));  // replaced whole, not overwritten in place
     Convert(dir / "in.bin", dir / "out.C", 4);
     EXPECT_EQ(ReadFile(dir / "out.C"), "unsigned int\tout[]={\r\n0x00000001};\r\n");
 }
@@ -89,6 +96,115 @@ TEST(ConvertFile, LongPathsAreNotCut) {
     Convert(input, output, 1);
     EXPECT_EQ(ReadFile(output), "unsigned char\toutput[]={\r\n0x61};\r\n");
 }
+
+// On a small file system of its own: table.C (the input itself in some cases), an old out.C of mode 0640
+// and a link to it, link.C. Full, it has room for a few blocks of text only.
+struct SmallDiskCase {
+    const char* name;
+    std::string input;  // in the small file system, or in.bin beside it
+    std::string output;
+    bool full;
+    std::string report;  // the outcome, then every name there: what it holds and its mode
+};
+
+void PrintTo(const SmallDiskCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class SmallDisk : public testing::TestWithParam<SmallDiskCase> {};
+
+// What a name holds, told against the old bytes and the text the job should write.
+std::string Described(const fs::path& path, const std::string& old, const std::string& array) {
+    if (fs::is_symlink(path))
+        return " -> " + fs::read_symlink(path).string();
+    const std::string bytes = ReadFile(path.string());
+    std::string what =
+        bytes == old     ? "old"
+        : bytes == array ? "array"
+        : bytes.size() % TextOutputFile::BlockSize == 0 && array.starts_with(bytes) && !bytes.empty()
+            ? "whole blocks of the array"
+            : std::to_string(bytes.size()) + " other bytes";
+    struct stat st {};
+    ::stat(path.c_str(), &st);
+    char mode[8];
+    std::snprintf(mode, sizeof mode, "%04o", st.st_mode & 07777);
+    return ": " + what + " mode " + mode;
+}
+
+TEST_P(SmallDisk, KeepsTheOldFileUnlessTheNewTextIsComplete) {
+    const SmallDiskCase& c = GetParam();
+    TempDir dir;
+    const std::string disk = dir / "disk";
+    fs::create_directory(disk);
+    WriteFile(dir / "in.bin", RandomBytes(20'000, 3));
+    const SmallFileSystemRun run = OnSmallFileSystem(disk, "256k", [&] {
+        try {
+            ::umask(022);
+            const std::map<std::string, std::string> old{{"table.C", RandomBytes(20'000, 4)},
+                                                         {"out.C", "old text\n"}};
+            for (const auto& [name, bytes] : old)
+                WriteFile(disk + "/" + name, bytes);
+            fs::permissions(disk + "/out.C",
+                            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+            fs::create_symlink("out.C", disk + "/link.C");
+            // The text the job should write, made beside the small file system.
+            const std::string input = c.input == "in.bin" ? dir / "in.bin" : disk + "/" + c.input;
+            WriteFile(dir / "source", ReadFile(input));
+            fs::create_directory(dir / "expected");
+            Convert(dir / "source", dir / ("expected/" + c.output), 4);
+            const std::string array = ReadFile(dir / ("expected/" + c.output));
+            if (c.full) {
+                WriteFile(disk + "/room", std::string(8192, 'r'));
+                FillUp(disk);
+                fs::remove(disk + "/room");
+            }
+            std::string report = "done\n";
+            try {
+                Convert(input, disk + "/" + c.output, 4);
+            } catch (const EInOutError& e) {
+                report = "error " + std::to_string(e.Code()) + "\n";
+            }
+            std::set<std::string> names;
+            for (const auto& entry : fs::directory_iterator(disk))
+                names.insert(entry.path().filename().string());
+            for (const auto& name : names) {
+                if (name == "filler")
+                    report += "filler\n";
+                else
+                    report += name +
+                              Described(disk + "/" + name, old.contains(name) ? old.at(name) : "", array) +
+                              "\n";
+            }
+            WriteFile(dir / "report", report);
+            return 0;
+        } catch (const std::exception& e) {
+            WriteFile(dir / "report", std::string("the test failed: ") + e.what());
+            return 1;
+        }
+    });
+    if (!run.skipped.empty())
+        GTEST_SKIP() << "no file system of the test's own: " << run.skipped;
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(ReadFile(dir / "report"), c.report);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , SmallDisk,
+    testing::Values(
+        SmallDiskCase{"TheInputItselfOnAFullDisk", "table.C", "table.C", true,
+                      "error 101\nfiller\nlink.C -> out.C\nout.C: old mode 0640\ntable.C: old mode 0644\n"},
+        SmallDiskCase{"AnExistingOutputOnAFullDisk", "in.bin", "out.C", true,
+                      "error 101\nfiller\nlink.C -> out.C\nout.C: old mode 0640\ntable.C: old mode 0644\n"},
+        // A new output keeps what whole blocks reached it.
+        SmallDiskCase{
+            "ANewOutputOnAFullDisk", "in.bin", "new.C", true,
+            "error 101\nfiller\nlink.C -> out.C\nnew.C: whole blocks of the array mode 0644\nout.C: "
+            "old mode 0640\ntable.C: old mode 0644\n"},
+        SmallDiskCase{"TheInputItself", "table.C", "table.C", false,
+                      "done\nlink.C -> out.C\nout.C: old mode 0640\ntable.C: array mode 0644\n"},
+        SmallDiskCase{"ThroughALink", "in.bin", "link.C", false,
+                      "done\nlink.C -> out.C\nout.C: array mode 0640\ntable.C: old mode 0644\n"}),
+    [](const testing::TestParamInfo<SmallDiskCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace tabulix::test
