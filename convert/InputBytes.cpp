@@ -40,6 +40,40 @@ void AdviseHugePages(void* buffer, std::size_t size) {
 // The most one read call is asked for; the system gives at most about this much anyway.
 constexpr std::size_t MaxReadCall = std::size_t{1} << 30;
 
+// Reads fd until it ends, into data (capacity bytes, none read yet, or no buffer at all), doubling the
+// buffer whenever the bytes read leave no room for more and the three zeros. A buffer one byte longer
+// than the bytes expected sees the end without growing.
+InputBytes ReadUntilEnd(int fd, ReadCall read, InputBytes::Buffer data, std::size_t capacity) {
+    std::uint64_t got = 0;
+    for (;;) {
+        if (!data || got + 3 >= capacity) {
+            if (data) {
+                if (capacity > std::numeric_limits<std::size_t>::max() / 2)
+                    throw EOutOfMemory();
+                capacity *= 2;
+            }
+            // realloc moves large blocks by remapping, so growing costs no copy of the bytes read.
+            auto* grown = static_cast<unsigned char*>(std::realloc(data.get(), capacity));
+            if (!grown)
+                throw EOutOfMemory();
+            static_cast<void>(data.release());
+            data.reset(grown);
+        }
+        const ssize_t n =
+            read(fd, data.get() + got, std::min(capacity - 3 - static_cast<std::size_t>(got), MaxReadCall));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            ThrowForErrno();
+        }
+        if (n == 0)
+            break;
+        got += static_cast<std::uint64_t>(n);
+    }
+    std::memset(data.get() + got, 0, 3);
+    return InputBytes(std::move(data), got);
+}
+
 }  // namespace
 
 InputBytes ReadWholeFile(const std::string& path) {
@@ -57,69 +91,31 @@ InputBytes ReadWholeFile(const std::string& path, ReadCall read) {
     if (!S_ISREG(st.st_mode))
         throw EInOutError(CodeAccessDenied, S_ISDIR(st.st_mode) ? EISDIR : 0);
 
+    // The size the file announces sizes the buffer, but the file is read to its end: it may shrink or
+    // grow meanwhile, and some (those of /proc) announce no size at all.
     const auto size = static_cast<std::uint64_t>(st.st_size);
-    if (size > std::numeric_limits<std::size_t>::max() - 3)
+    if (size > std::numeric_limits<std::size_t>::max() - 4)
         throw EOutOfMemory();
+    const std::size_t capacity = std::max<std::size_t>(static_cast<std::size_t>(size) + 4, 4096);
     // calloc: zeroed pages come from the system untouched, so peak memory stays at the input's size.
-    InputBytes::Buffer data(static_cast<unsigned char*>(std::calloc(static_cast<std::size_t>(size) + 3, 1)));
+    InputBytes::Buffer data(static_cast<unsigned char*>(std::calloc(capacity, 1)));
     if (!data)
         throw EOutOfMemory();
-    AdviseHugePages(data.get(), static_cast<std::size_t>(size) + 3);
-
-    // The file may shrink or grow meanwhile: read what is there, at most the size it had when opened.
-    std::uint64_t got = 0;
-    while (got < size) {
-        const ssize_t n =
-            read(fd.Get(), data.get() + got, static_cast<std::size_t>(std::min<std::uint64_t>(size - got, MaxReadCall)));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            ThrowForErrno();
-        }
-        if (n == 0)
-            break;
-        got += static_cast<std::uint64_t>(n);
-    }
+    AdviseHugePages(data.get(), capacity);
+    InputBytes input = ReadUntilEnd(fd.Get(), read, std::move(data), capacity);
     if (::close(fd.Release()) != 0)
         ThrowForErrno();
-    return InputBytes(std::move(data), got);
+    return input;
 }
 
 InputBytes ReadWholeDescriptor(int fd) {
-    // A regular file announces its size; a pipe starts small and doubles (realloc moves large blocks by
-    // remapping, so growing costs no copy of the bytes read so far).
+    // A regular file announces its size; a pipe starts small.
     struct stat st {};
     std::size_t capacity = 64 * 1024;
     if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 &&
         static_cast<std::uint64_t>(st.st_size) < std::numeric_limits<std::size_t>::max() / 2)
-        capacity = static_cast<std::size_t>(st.st_size) + 4;  // the slack, and room to see the end
-    InputBytes::Buffer data;
-    std::uint64_t got = 0;
-    for (;;) {
-        if (!data || got + 3 >= capacity) {
-            if (data) {
-                if (capacity > std::numeric_limits<std::size_t>::max() / 2)
-                    throw EOutOfMemory();
-                capacity *= 2;
-            }
-            auto* grown = static_cast<unsigned char*>(std::realloc(data.get(), capacity));
-            if (!grown)
-                throw EOutOfMemory();
-            static_cast<void>(data.release());
-            data.reset(grown);
-        }
-        const ssize_t n = ::read(fd, data.get() + got, capacity - 3 - got);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            ThrowForErrno();
-        }
-        if (n == 0)
-            break;
-        got += static_cast<std::uint64_t>(n);
-    }
-    std::memset(data.get() + got, 0, 3);
-    return InputBytes(std::move(data), got);
+        capacity = static_cast<std::size_t>(st.st_size) + 4;
+    return ReadUntilEnd(fd, ::read, nullptr, capacity);
 }
 
 }  // namespace tabulix

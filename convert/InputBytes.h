@@ -32,9 +32,9 @@ class InputBytes {
     std::uint64_t size_ = 0;
 };
 
-// Opens path as an existing regular file (never blocking, even on a FIFO), allocates its size + 3 zeroed
-// bytes, reads until the size is reached or the file ends (the bytes read are then fewer than the
-// size), and closes it. Throws EInOutError for a failed step or an input that is not a regular file
+// Opens path as an existing regular file (never blocking, even on a FIFO), allocates a zeroed buffer for
+// the size it announces, reads until the file ends (growing the buffer should the file hold more than it
+// announced, as those of /proc do), and closes it. Throws EInOutError for a failed step or an input that is not a regular file
 // (code CodeAccessDenied), and EOutOfMemory, before reading, when the buffer cannot be had.
 InputBytes ReadWholeFile(const std::string& path);
 

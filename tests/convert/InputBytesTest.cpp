@@ -1,5 +1,5 @@
 // Reading the input whole: every byte in place and three zeros after, also when the file ends before the
-// size it had when opened; a failed read is told as such and leaves nothing open.
+// size it had when opened or holds more; a failed read is told as such and leaves nothing open.
 
 #include <gtest/gtest.h>
 
@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "TempDir.h"
@@ -132,6 +133,37 @@ INSTANTIATE_TEST_SUITE_P(
                     StopCase{"FailsWithinTheFirstChunk", 1001, EIO},
                     StopCase{"FailsAfterSeveralChunks", 3 * ChunkBytes + 5, EIO}),
     [](const testing::TestParamInfo<StopCase>& info) { return std::string(info.param.name); });
+
+// A file that grows while it is read: once the size it had when opened has been read, more is added.
+std::string growing;
+std::string added;
+
+ssize_t GrowingRead(int fd, void* buffer, std::size_t size) {
+    if (!added.empty() && ::lseek(fd, 0, SEEK_CUR) >= static_cast<off_t>(fs::file_size(growing))) {
+        std::ofstream(growing, std::ios::binary | std::ios::app) << added;
+        added.clear();
+    }
+    return ::read(fd, buffer, size);
+}
+
+TEST(ReadToTheEnd, PastTheSizeAnnounced) {
+    TempDir dir;
+    growing = dir / "in.bin";
+    const std::string before = RandomBytes(100'000, 5), more = RandomBytes(300'000, 6);
+    WriteFile(growing, before);
+    added = more;
+    const InputBytes grown = ReadWholeFile(growing, GrowingRead);
+    EXPECT_TRUE(Bytes(grown) == before + more);
+    ExpectThreeZerosAfter(grown);
+
+    // A kernel file announces no size at all.
+    const std::string kernelFile = "/proc/version";
+    if (!fs::exists(kernelFile))
+        GTEST_SKIP() << kernelFile << " is missing here";
+    const InputBytes text = ReadWholeFile(kernelFile);
+    EXPECT_EQ(fs::file_size(kernelFile), 0u);
+    EXPECT_EQ(Bytes(text), ReadFile(kernelFile));
+}
 
 }  // namespace
 }  // namespace tabulix::test
