@@ -205,6 +205,8 @@ TEST_P(NothingLost, OnlyTheNamedFilesChange) {
     for (const auto& [name, written] : c.written)
         sources[written.source] = ReadFile(scene.dir / written.source);
     const CliRun run = scene.Run(c.args, c.inChild);
+    if (c.asAnotherUser && run.status == CannotDrop)
+        GTEST_SKIP() << "cannot become user nobody here (setuid fails, as in a user namespace)";
     EXPECT_EQ(run.status, c.status);
     EXPECT_EQ(run.err, c.err);
     const std::map<std::string, std::string> after = Snapshot(scene.dir.Path());
@@ -219,10 +221,6 @@ TEST_P(NothingLost, OnlyTheNamedFilesChange) {
         expected[name] = seen;
     }
     EXPECT_EQ(after, expected);
-}
-
-void AsNobody() {
-    DropPrivilege();
 }
 
 void AppendToAllC() {
@@ -327,7 +325,7 @@ INSTANTIATE_TEST_SUITE_P(
                      fs::permissions(d / "h/out.h", ReadWrite);
                  },
                  {"--header", "h/out.h", "in.bin", "s/out.C"},
-                 AsNobody,
+                 DropPrivilege,
                  1,
                  "tabulix-convert: s/out.C: cannot replace the output: Operation not permitted (code 5)\n",
                  {},
