@@ -38,7 +38,7 @@ constexpr std::string_view Program = "tabulix-convert";
 struct Options {
     std::string input;
     std::string output;  // "-" for standard output
-    int width = 4;
+    ElementWidth width = ElementWidth::Four;
     std::optional<std::string> name;
     bool constant = false;
     std::optional<std::string> header;
@@ -62,7 +62,7 @@ auto InStep(const std::string& file, const char* what, Step&& step) {
     } catch (const EInOutError& e) {
         // Without an errno the input was refused as no regular file (a device, a pipe, a socket); any
         // other such failure is told by the code's own message.
-        const std::string cause = e.SystemError() != 0            ? std::strerror(e.SystemError())
+        const std::string cause = e.SystemError() != 0           ? std::strerror(e.SystemError())
                                   : e.Code() == CodeAccessDenied ? "not a regular file (use - for a pipe)"
                                                                  : e.what();
         throw StepFailure(file + ": " + what + ": " + cause + " (code " + std::to_string(e.Code()) + ")");
@@ -153,7 +153,7 @@ std::variant<Options, int> Parse(int argc, char** argv) {
         return UsageError(e.what());
     }
 
-    options.width = std::stoi(width);
+    options.width = SettleWidth(std::stoi(width));  // 1, 2 or 4, as checked above
     if (nameOption->count() > 0)
         options.name = name;
     if (headerOption->count() > 0)
@@ -218,9 +218,9 @@ void WriteOutputs(const Options& options, const InputBytes& input) {
 // input is read whole and closed before any output is created.
 void Convert(const Options& options) {
     const bool fromStdin = options.input == "-";
-    const InputBytes input = InStep(fromStdin ? "standard input" : options.input, "cannot read the input", [&] {
-        return fromStdin ? ReadWholeDescriptor(STDIN_FILENO) : ReadWholeFile(options.input);
-    });
+    const InputBytes input =
+        InStep(fromStdin ? "standard input" : options.input, "cannot read the input",
+               [&] { return fromStdin ? ReadWholeDescriptor(STDIN_FILENO) : ReadWholeFile(options.input); });
     WriteOutputs(options, input);
 }
 

@@ -16,13 +16,14 @@ namespace {
 
 std::string_view TypeWord(ElementWidth width) {
     switch (width) {
-        case 1:
+        case ElementWidth::One:
             return "unsigned char\t";
-        case 2:
+        case ElementWidth::Two:
             return "unsigned short\t";
-        default:
-            return "unsigned int\t";
+        case ElementWidth::Four:
+            break;
     }
+    return "unsigned int\t";
 }
 
 struct FreeText {
@@ -41,9 +42,8 @@ TextBuffer AllocateText(std::size_t size) {
 // formatter a chunk at a time into one buffer, which the file takes without copying; the last row and
 // the array's end follow.
 void WriteRows(TextOutputFile& out, const unsigned char* bytes, std::uint64_t count, ElementWidth width) {
-    const std::uint64_t rowBytes = ElementsPerRow * static_cast<std::uint64_t>(width);
-    const std::uint64_t elements = count / width + (count % width != 0 ? 1 : 0);
-    const std::uint64_t fullRows = (elements - 1) / ElementsPerRow;
+    const std::uint64_t rowBytes = ElementsPerRow * static_cast<std::uint64_t>(Bytes(width));
+    const std::uint64_t fullRows = (ElementCount(count, width) - 1) / ElementsPerRow;
     const std::size_t rowChars = FullRowChars(width);
     const std::uint64_t chunkRows = ChunkChars / rowChars;
     const RowFormatter formatter = FastestRowFormatter();
@@ -58,7 +58,7 @@ void WriteRows(TextOutputFile& out, const unsigned char* bytes, std::uint64_t co
         }
     }
 
-    char last[FullRowChars(4) + 2 + RowSlack];
+    char last[FullRowChars(ElementWidth::Four) + 2 + RowSlack];
     const std::uint64_t done = fullRows * rowBytes;
     const char* end = FormatLastRow(last, bytes + done, static_cast<std::size_t>(count - done), width);
     out.Write(last, static_cast<std::size_t>(end - last));
@@ -91,7 +91,6 @@ void WriteLinkageDeclaration(TextOutputFile& out, ElementWidth width, std::strin
 
 void WriteArraySource(TextOutputFile& out, const unsigned char* bytes, std::uint64_t count,
                       ElementWidth width, std::string_view identifier, const ArrayHead& head) {
-    width = SettleWidth(width);
     if (head.declaredFirst)
         WriteLinkageDeclaration(out, width, identifier, head.constant);
     if (head.constant)
@@ -107,13 +106,12 @@ void WriteArraySource(TextOutputFile& out, const unsigned char* bytes, std::uint
 }
 
 std::uint64_t ElementCount(std::uint64_t count, ElementWidth width) noexcept {
-    const auto w = static_cast<std::uint64_t>(SettleWidth(width));
+    const auto w = static_cast<std::uint64_t>(Bytes(width));
     return count / w + (count % w != 0 ? 1 : 0);
 }
 
 void WriteArrayHeader(TextOutputFile& out, std::uint64_t count, ElementWidth width,
                       std::string_view identifier, bool constant, std::string_view guard) {
-    width = SettleWidth(width);
     out.Write("#ifndef ");
     out.Write(guard);
     out.Write("\r\n#define ");

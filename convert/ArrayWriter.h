@@ -29,12 +29,12 @@ struct ArrayHead {
     bool declaredFirst = false;
 };
 
-// Writes the array source for bytes[0, count) at the (settled) width under the identifier, unchanged.
+// Writes the array source for bytes[0, count) at the width under the identifier, unchanged.
 // Missing high bytes of a last partial element are 0. An empty input gives the first line and "};".
 void WriteArraySource(TextOutputFile& out, const unsigned char* bytes, std::uint64_t count,
                       ElementWidth width, std::string_view identifier, const ArrayHead& head = {});
 
-// The number of elements an array of count bytes has at the (settled) width.
+// The number of elements an array of count bytes has at the width.
 std::uint64_t ElementCount(std::uint64_t count, ElementWidth width) noexcept;
 
 // Writes a header that declares the array with its element count (so sizeof works where it is included)

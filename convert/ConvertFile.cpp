@@ -27,7 +27,8 @@ void ConvertFile(const std::string& inputPath, const SavePrompt& savePrompt,
         replacement.emplace(std::move(*place), *outputPath);
     TextOutputFile output =
         replacement ? TextOutputFile(replacement->TakeDescriptor()) : TextOutputFile(*outputPath);
-    WriteArraySource(output, input.Data(), input.Size(), currentWidth(), IdentifierFor(*outputPath));
+    WriteArraySource(output, input.Data(), input.Size(), SettleWidth(currentWidth()),
+                     IdentifierFor(*outputPath));
     output.Close();
     if (replacement)
         replacement->Commit(false);

@@ -14,8 +14,8 @@ namespace tabulix {
 // or std::nullopt when the user cancelled. Paths are byte strings, used unchanged.
 using SavePrompt = std::function<std::optional<std::string>(const std::string& presetName)>;
 
-// Returns the width selector's value at the moment it is called.
-using CurrentWidth = std::function<ElementWidth()>;
+// Returns the width selector's value at the moment it is called; the job settles it (SettleWidth).
+using CurrentWidth = std::function<int()>;
 
 // Runs one conversion of inputPath. Returns quietly when the prompt is cancelled; throws EInOutError or
 // EOutOfMemory (convert/Errors.h) when a step fails.

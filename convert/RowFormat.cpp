@@ -55,7 +55,7 @@ char* PortableRows(char* p, const unsigned char* row, std::uint64_t rows) {
 template <int W>
 struct RowLayout {
     static constexpr int ElementChars = 2 * W + 3;
-    static constexpr int RowChars = static_cast<int>(FullRowChars(W));
+    static constexpr int RowChars = static_cast<int>(FullRowChars(static_cast<ElementWidth>(W)));
     static constexpr int Pieces = (RowChars + 15) / 16;
 
     // Where the character at pos comes from in the digit vectors (2 · byte + 0 for the high digit, + 1
@@ -192,24 +192,26 @@ RowFormatter FastestRowFormatter() noexcept {
 char* FormatFullRows(char* out, const unsigned char* bytes, std::uint64_t rows, ElementWidth width,
                      RowFormatter formatter) {
     switch (width) {
-        case 1:
+        case ElementWidth::One:
             return Rows<1>(out, bytes, rows, formatter);
-        case 2:
+        case ElementWidth::Two:
             return Rows<2>(out, bytes, rows, formatter);
-        default:
-            return Rows<4>(out, bytes, rows, formatter);
+        case ElementWidth::Four:
+            break;
     }
+    return Rows<4>(out, bytes, rows, formatter);
 }
 
 char* FormatLastRow(char* out, const unsigned char* bytes, std::size_t size, ElementWidth width) {
     switch (width) {
-        case 1:
+        case ElementWidth::One:
             return LastRow<1>(out, bytes, size);
-        case 2:
+        case ElementWidth::Two:
             return LastRow<2>(out, bytes, size);
-        default:
-            return LastRow<4>(out, bytes, size);
+        case ElementWidth::Four:
+            break;
     }
+    return LastRow<4>(out, bytes, size);
 }
 
 }  // namespace tabulix

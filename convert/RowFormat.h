@@ -14,7 +14,7 @@ constexpr int ElementsPerRow = 8;
 
 // Characters of one full row at width 1, 2 or 4: 42, 58 or 90.
 constexpr std::size_t FullRowChars(ElementWidth width) {
-    return ElementsPerRow * (2 * static_cast<std::size_t>(width) + 3) + 2;
+    return ElementsPerRow * (2 * static_cast<std::size_t>(Bytes(width)) + 3) + 2;
 }
 
 // The formatters may write up to this many bytes past the end of the text they return; a buffer needs
@@ -29,7 +29,7 @@ enum class RowFormatter {
 // The fastest formatter this processor runs.
 RowFormatter FastestRowFormatter() noexcept;
 
-// Formats rows full rows of bytes (ElementsPerRow · width bytes each; width 1, 2 or 4) at out and
+// Formats rows full rows of bytes (ElementsPerRow · width bytes each) at out and
 // returns the end of the text. The Vector formatter must be one this processor runs.
 char* FormatFullRows(char* out, const unsigned char* bytes, std::uint64_t rows, ElementWidth width,
                      RowFormatter formatter);

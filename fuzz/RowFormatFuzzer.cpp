@@ -26,7 +26,7 @@ void Check(bool condition) {
 }
 
 // "0x" and the little-endian element in 2·width upper-case digits, its missing high bytes zero.
-std::string ReferenceElement(const unsigned char* bytes, std::size_t available, ElementWidth width) {
+std::string ReferenceElement(const unsigned char* bytes, std::size_t available, int width) {
     std::uint32_t value = 0;
     for (std::size_t i = 0; i < available && i < static_cast<std::size_t>(width); ++i)
         value |= static_cast<std::uint32_t>(bytes[i]) << (8 * i);
@@ -35,7 +35,7 @@ std::string ReferenceElement(const unsigned char* bytes, std::size_t available, 
     return text;
 }
 
-std::string ReferenceFullRows(const unsigned char* bytes, std::size_t rows, ElementWidth width) {
+std::string ReferenceFullRows(const unsigned char* bytes, std::size_t rows, int width) {
     std::string text;
     for (std::size_t i = 0; i < rows * ElementsPerRow; ++i) {
         text += ReferenceElement(bytes + i * width, width, width) + ",";
@@ -45,7 +45,7 @@ std::string ReferenceFullRows(const unsigned char* bytes, std::size_t rows, Elem
     return text;
 }
 
-std::string ReferenceLastRow(const unsigned char* bytes, std::size_t size, ElementWidth width) {
+std::string ReferenceLastRow(const unsigned char* bytes, std::size_t size, int width) {
     std::string text;
     for (std::size_t at = 0; at < size; at += width)
         text += (at ? "," : "") + ReferenceElement(bytes + at, size - at, width);
@@ -65,7 +65,9 @@ void CheckText(const std::string& expected, Format format) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     FuzzedDataProvider input(data, size);
-    const ElementWidth width = input.PickValueInArray({1, 2, 4});
+    const ElementWidth formatWidth =
+        input.PickValueInArray({ElementWidth::One, ElementWidth::Two, ElementWidth::Four});
+    const int width = tabulix::Bytes(formatWidth);
     const std::size_t offset = input.ConsumeIntegralInRange<std::size_t>(0, 15);
     const std::vector<std::uint8_t> content = input.ConsumeRemainingBytes<std::uint8_t>();
     // The bytes end where their buffer ends.
@@ -80,8 +82,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (tabulix::FastestRowFormatter() != tabulix::RowFormatter::Portable)
         formatters.push_back(tabulix::FastestRowFormatter());
     for (const tabulix::RowFormatter formatter : formatters)
-        CheckText(fullRows,
-                  [&](char* out) { return tabulix::FormatFullRows(out, bytes, rows, width, formatter); });
+        CheckText(fullRows, [&](char* out) {
+            return tabulix::FormatFullRows(out, bytes, rows, formatWidth, formatter);
+        });
 
     // The last row takes 1 to rowBytes bytes: those after the full rows, or a whole row's worth.
     const std::size_t rest = content.size() - rows * rowBytes;
@@ -89,7 +92,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (last) {
         const unsigned char* lastBytes = bytes + content.size() - last;
         CheckText(ReferenceLastRow(lastBytes, last, width),
-                  [&](char* out) { return tabulix::FormatLastRow(out, lastBytes, last, width); });
+                  [&](char* out) { return tabulix::FormatLastRow(out, lastBytes, last, formatWidth); });
     }
     return 0;
 }

@@ -99,7 +99,7 @@ inline std::set<std::string> Names(const std::filesystem::path& folder) {
 
 // The job's text for input at width, written under the file name outputName (which gives the
 // identifier).
-inline std::string JobText(const TempDir& dir, const std::string& input, ElementWidth width,
+inline std::string JobText(const TempDir& dir, const std::string& input, int width,
                            const std::string& outputName) {
     const std::filesystem::path folder = dir.Path() / ".job";
     std::filesystem::create_directories(folder);

@@ -12,7 +12,7 @@ namespace {
 struct FormatCase {
     const char* name;
     std::string input;
-    ElementWidth width;
+    int width;  // the width field's reading
     std::string outputName;
     std::string expected;
 };

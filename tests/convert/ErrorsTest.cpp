@@ -189,7 +189,8 @@ TEST(FailedStep, UnreadableInputIsAccessDenied) {
         constexpr uid_t nobody = 65534;
         if (::chdir(dir.Path().c_str()) != 0)
             return 253;
-        if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setgid(nobody) != 0 || ::setuid(nobody) != 0))
+        if (::geteuid() == 0 &&
+            (::setgroups(0, nullptr) != 0 || ::setgid(nobody) != 0 || ::setuid(nobody) != 0))
             return CannotDrop;
         // The readable one converts: the user can reach the folder, so what is denied is the file.
         if (FailureCode("ok.bin", "ok.C") != 0)

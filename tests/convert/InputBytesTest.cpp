@@ -72,7 +72,8 @@ ssize_t ScriptedRead(int fd, void* buffer, std::size_t size) {
         return -1;
     }
     // Calls that give less than asked, and never cross the stop.
-    return ::read(fd, buffer, std::min<std::size_t>({size, 100'003, static_cast<std::size_t>(script.stopAt - at)}));
+    return ::read(fd, buffer,
+                  std::min<std::size_t>({size, 100'003, static_cast<std::size_t>(script.stopAt - at)}));
 }
 
 struct StopCase {
@@ -86,7 +87,7 @@ void PrintTo(const StopCase& c, std::ostream* os) {
 }
 
 // The bytes of one chunk of text at width 1: the stops fall within the first chunk and after several.
-constexpr std::size_t ChunkBytes = ChunkChars / FullRowChars(1) * ElementsPerRow;
+constexpr std::size_t ChunkBytes = ChunkChars / FullRowChars(ElementWidth::One) * ElementsPerRow;
 
 class ScriptedInput : public testing::TestWithParam<StopCase> {};
 
@@ -116,9 +117,9 @@ TEST_P(ScriptedInput, EndsEarlyWithTheTextOfTheBytesReadOrFailsLeavingNothingOpe
     // The text is that of a file holding only the bytes read.
     WriteFile(dir / "short.bin", read);
     fs::create_directory(dir / "job");
-    for (const ElementWidth width : {1, 4}) {
-        SCOPED_TRACE(width);
-        Convert(dir / "short.bin", dir / "job/t.C", width);
+    for (const ElementWidth width : {ElementWidth::One, ElementWidth::Four}) {
+        SCOPED_TRACE(Bytes(width));
+        Convert(dir / "short.bin", dir / "job/t.C", Bytes(width));
         TextOutputFile out(dir / "t.C");
         WriteArraySource(out, input.Data(), input.Size(), width, "t");
         out.Close();
@@ -126,13 +127,14 @@ TEST_P(ScriptedInput, EndsEarlyWithTheTextOfTheBytesReadOrFailsLeavingNothingOpe
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    , ScriptedInput,
-    testing::Values(StopCase{"EndsWithinTheFirstChunk", 1001, 0},
-                    StopCase{"EndsAfterSeveralChunks", 3 * ChunkBytes + 5, 0},
-                    StopCase{"FailsWithinTheFirstChunk", 1001, EIO},
-                    StopCase{"FailsAfterSeveralChunks", 3 * ChunkBytes + 5, EIO}),
-    [](const testing::TestParamInfo<StopCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(, ScriptedInput,
+                         testing::Values(StopCase{"EndsWithinTheFirstChunk", 1001, 0},
+                                         StopCase{"EndsAfterSeveralChunks", 3 * ChunkBytes + 5, 0},
+                                         StopCase{"FailsWithinTheFirstChunk", 1001, EIO},
+                                         StopCase{"FailsAfterSeveralChunks", 3 * ChunkBytes + 5, EIO}),
+                         [](const testing::TestParamInfo<StopCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 // A file that grows while it is read: once the size it had when opened has been read, more is added.
 std::string growing;

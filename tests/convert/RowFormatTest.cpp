@@ -56,10 +56,11 @@ std::string FirstDifference(const std::string& got, const std::string& expected)
 
 TEST(ArrayText, MatchesPlainFormatterAtAwkwardSizes) {
     TempDir dir;
-    for (const std::size_t width : {1, 2, 4}) {
+    for (const ElementWidth elementWidth : {ElementWidth::One, ElementWidth::Two, ElementWidth::Four}) {
+        const auto width = static_cast<std::size_t>(Bytes(elementWidth));
         const std::size_t rowBytes = 8 * width;
         // The rows that fill the file's buffer, which is also the size of the writer's chunks.
-        const std::size_t bufferRows = TextOutputFile::BufferSize / FullRowChars(width);
+        const std::size_t bufferRows = TextOutputFile::BufferSize / FullRowChars(elementWidth);
         std::vector<std::size_t> sizes = {1, 2, 3, 5, rowBytes - 1, rowBytes, rowBytes + 1, 4 * rowBytes - 1,
                                           // the text crosses its first, second and tenth 128-byte block
                                           128 / width, 256 / width + 3, 1280 / width + 1};
@@ -71,7 +72,7 @@ TEST(ArrayText, MatchesPlainFormatterAtAwkwardSizes) {
             const std::string bytes = RandomBytes(size, static_cast<unsigned>(size * 7 + width));
             TextOutputFile out(dir / "out.C");
             WriteArraySource(out, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(),
-                             static_cast<ElementWidth>(width), "out");
+                             elementWidth, "out");
             out.Close();
             const std::string got = ReadFile(dir / "out.C");
             const std::string expected = ReferenceSource(bytes, static_cast<int>(width), "out");
@@ -94,9 +95,9 @@ TEST(ArrayText, EveryFormatterWritesTheSameRows) {
                 // 0x00 to 0xFF all appear, and random rows after them.
                 const std::string bytes =
                     (Sequence(256) + RandomBytes(rows * 8 * width, 3)).substr(0, rows * 8 * width);
-                std::vector<char> text(rows * FullRowChars(width) + RowSlack);
+                std::vector<char> text(rows * FullRowChars(SettleWidth(width)) + RowSlack);
                 char* end = FormatFullRows(text.data(), reinterpret_cast<const unsigned char*>(bytes.data()),
-                                           rows, width, formatter);
+                                           rows, SettleWidth(width), formatter);
                 EXPECT_EQ(std::string(text.data(), end), ReferenceRows(bytes, width, false));
             }
         }

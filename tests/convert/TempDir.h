@@ -55,8 +55,8 @@ inline std::string ReadFile(const std::string& path) {
     return std::move(text).str();
 }
 
-// Converts input to output at width, answering the prompt with output.
-inline void Convert(const std::string& input, const std::string& output, ElementWidth width) {
+// Converts input to output with width as the width field's reading, answering the prompt with output.
+inline void Convert(const std::string& input, const std::string& output, int width) {
     ConvertFile(
         input, [&](const std::string&) { return std::optional(output); }, [&] { return width; });
 }
