@@ -1,0 +1,251 @@
+#include "convert/ArrayReader.h"
+
+#include <array>
+#include <cstring>
+#include <utility>
+
+#include "convert/RowFormat.h"
+
+namespace tabulix {
+
+namespace {
+
+// The text is read this much at a time.
+constexpr std::size_t Capacity = 1 << 20;
+// Zero bytes after the text in the buffer: an element, its separator and a line end (at most 14 bytes)
+// are read without a bound check, and a zero matches nothing an array text holds there, so the text's
+// end is refused where it stands.
+constexpr std::size_t Slack = 16;
+constexpr std::size_t ElementSpan = 14;
+
+// The value of an upper-case hexadecimal digit; 0xFF for every other byte.
+constexpr std::array<unsigned char, 256> HexDigits = [] {
+    std::array<unsigned char, 256> table{};
+    table.fill(0xFF);
+    for (int i = 0; i < 10; ++i)
+        table['0' + i] = static_cast<unsigned char>(i);
+    for (int i = 0; i < 6; ++i)
+        table['A' + i] = static_cast<unsigned char>(10 + i);
+    return table;
+}();
+
+std::string_view TypeName(ElementWidth width) {
+    return width == ElementWidth::One ? "char" : width == ElementWidth::Two ? "short" : "int";
+}
+
+// A literal as the messages quote it: in double quotes, a tab shown as \t.
+std::string Quoted(std::string_view literal) {
+    std::string quoted = "\"";
+    for (const char c : literal) {
+        if (c == '\t')
+            quoted += "\\t";
+        else
+            quoted += c;
+    }
+    return quoted + "\"";
+}
+
+std::string ExpectedText(std::string_view expected) {
+    std::string text = "expected ";
+    text += expected;
+    return text;
+}
+
+}  // namespace
+
+ArrayTextError::ArrayTextError(std::uint64_t line, std::uint64_t column, std::string_view expected)
+    : std::runtime_error(ExpectedText(expected)), line_(line), column_(column) {}
+
+ArrayReader::ArrayReader(ReadText read) : read_(std::move(read)), buffer_(new char[Capacity + Slack]) {
+    at_ = end_ = buffer_.get();
+    std::memset(buffer_.get(), 0, Slack);
+    ReadHead();
+}
+
+std::size_t ArrayReader::Fill(std::size_t want) {
+    std::size_t have = static_cast<std::size_t>(end_ - at_);
+    if (have >= want || atTextEnd_)
+        return have;
+    char* const start = buffer_.get();
+    std::memmove(start, at_, have);
+    bufferStart_ += static_cast<std::uint64_t>(at_ - start);
+    at_ = start;
+    while (have < want && !atTextEnd_) {
+        const std::size_t got = read_(start + have, Capacity - have);
+        atTextEnd_ = got == 0;
+        have += got;
+    }
+    end_ = start + have;
+    std::memset(start + have, 0, Slack);
+    return have;
+}
+
+std::uint64_t ArrayReader::Offset(const char* at) const noexcept {
+    return bufferStart_ + static_cast<std::uint64_t>(at - buffer_.get());
+}
+
+void ArrayReader::Refuse(const char* at, std::string_view expected) const {
+    throw ArrayTextError(line_, Offset(at) - lineStart_ + 1, expected);
+}
+
+void ArrayReader::Expect(std::string_view literal) {
+    for (const char c : literal) {
+        if (Fill(1) == 0 || *at_ != c)
+            Refuse(at_, Quoted(literal));
+        ++at_;
+    }
+}
+
+const char* ArrayReader::LineEndAfter(const char* at) {
+    if (text_.lineEnd.size() == 2) {
+        if (at[0] != '\r')
+            Refuse(at, "CR LF");
+        ++at;
+    }
+    if (at[0] != '\n')
+        Refuse(at, "LF");
+    ++at;
+    ++line_;
+    lineStart_ = Offset(at);
+    return at;
+}
+
+void ArrayReader::ExpectLineEnd() {
+    Fill(2);
+    at_ = LineEndAfter(at_);
+}
+
+void ArrayReader::FirstLineEnd() {
+    Fill(2);
+    if (at_[0] == '\r')
+        text_.lineEnd = "\r\n";
+    else if (at_[0] == '\n')
+        text_.lineEnd = "\n";
+    else
+        Refuse(at_, "a line end");
+    ExpectLineEnd();
+}
+
+std::string ArrayReader::RestOfLine() {
+    std::string line;
+    while (Fill(1) > 0 && *at_ != '\r' && *at_ != '\n')
+        line += *at_++;
+    return line;
+}
+
+void ArrayReader::ReadTypeWord() {
+    if (Fill(1) > 0 && *at_ == 'c') {
+        Expect("const ");
+        text_.head.constant = true;
+    }
+    Expect("unsigned ");
+    Fill(1);
+    switch (*at_) {
+        case 'c':
+            text_.width = ElementWidth::One;
+            break;
+        case 's':
+            text_.width = ElementWidth::Two;
+            break;
+        case 'i':
+            text_.width = ElementWidth::Four;
+            break;
+        default:
+            Refuse(at_, "\"char\", \"short\" or \"int\"");
+    }
+    Expect(std::string(TypeName(text_.width)) + "\t");
+}
+
+std::string ArrayReader::IdentifierBefore(std::string_view end) {
+    std::string line = RestOfLine();
+    if (!line.ends_with(end))
+        Refuse(at_, Quoted(end) + " at the end of the line");
+    line.resize(line.size() - end.size());
+    return line;
+}
+
+void ArrayReader::ReadHead() {
+    if (Fill(1) > 0 && *at_ == '#') {
+        // The linkage lines: everything after the first declaration's identifier is known from it.
+        Expect("#ifdef __cplusplus");
+        FirstLineEnd();
+        Expect("extern \"C\" ");
+        ReadTypeWord();
+        text_.identifier = IdentifierBefore("[];");
+        ExpectLineEnd();
+        text_.head.declaredFirst = true;
+        const std::string declared = std::string(text_.head.constant ? "const " : "") + "unsigned " +
+                                     std::string(TypeName(text_.width)) + "\t" + text_.identifier;
+        for (const std::string& line : {std::string("#else"), "extern " + declared + "[];",
+                                        std::string("#endif"), declared + "[]={"}) {
+            Expect(line);
+            ExpectLineEnd();
+        }
+    } else {
+        if (Fill(1) == 0 || (*at_ != 'c' && *at_ != 'u'))
+            Refuse(at_, "\"unsigned\", \"const\" or \"#ifdef __cplusplus\"");
+        ReadTypeWord();
+        text_.identifier = IdentifierBefore("[]={");
+        FirstLineEnd();
+    }
+    firstRowLine_ = line_;
+    // An empty array: its rows are the end alone.
+    if (Fill(1) > 0 && *at_ == '}') {
+        Expect("};");
+        ExpectLineEnd();
+        ReadTextEnd();
+    }
+}
+
+void ArrayReader::ReadTextEnd() {
+    if (Fill(1) > 0)
+        Refuse(at_, "the end of the text");
+    ended_ = true;
+}
+
+std::size_t ArrayReader::Read(unsigned char* out, std::size_t count) {
+    const auto width = static_cast<std::size_t>(Bytes(text_.width));
+    std::size_t done = 0;
+    for (; done < count && !ended_; ++done) {
+        if (static_cast<std::size_t>(end_ - at_) < ElementSpan)
+            Fill(ElementSpan);
+        const char* p = at_;
+        if (p[0] != '0')
+            Refuse(p, elements_ == 0 ? "\"0x\" or \"};\"" : "\"0x\"");
+        if (p[1] != 'x')
+            Refuse(p + 1, "\"0x\"");
+        p += 2;
+        // Most significant byte first in the text, least significant first in out.
+        unsigned char* byte = out + done * width + width;
+        for (std::size_t i = 0; i < width; ++i, p += 2) {
+            const unsigned high = HexDigits[static_cast<unsigned char>(p[0])];
+            const unsigned low = HexDigits[static_cast<unsigned char>(p[1])];
+            if ((high | low) > 15)
+                Refuse(high > 15 ? p : p + 1, "an upper-case hexadecimal digit");
+            *--byte = static_cast<unsigned char>(high << 4 | low);
+        }
+        ++elements_;
+        if (*p == ',') {
+            ++p;
+            if (elements_ % ElementsPerRow == 0)
+                p = LineEndAfter(p);
+            at_ = p;
+        } else if (*p == '}') {
+            if (p[1] != ';')
+                Refuse(p + 1, "\"};\"");
+            at_ = LineEndAfter(p + 2);
+            ReadTextEnd();
+        } else {
+            Refuse(p, "\",\" or \"};\"");
+        }
+    }
+    return done;
+}
+
+std::uint64_t ArrayReader::LineOf(std::uint64_t element) const noexcept {
+    if (ended_ && element >= elements_)
+        element = elements_ == 0 ? 0 : elements_ - 1;
+    return firstRowLine_ + element / ElementsPerRow;
+}
+
+}  // namespace tabulix

@@ -1,0 +1,102 @@
+#pragma once
+// Reads an array text back: exactly the text the writer makes (ArrayWriter.h), at any width, with CR LF
+// or LF line ends, with or without the const word and the linkage lines before it. Anything else is
+// refused at the line and column where it first differs. The text is read in pieces as the elements are
+// asked for, so a caller that stops early reads no further.
+//
+// The identifier is any bytes up to the line's end: the window writes a file name's bytes unchanged.
+// Only an identifier holding a line end cannot be read back; such a text is refused.
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "convert/ArrayWriter.h"
+#include "convert/ElementWidth.h"
+
+namespace tabulix {
+
+// Reads up to size bytes of text into buffer and returns how many; 0 only at the text's end. Throws
+// to stop the reading (a failed read).
+using ReadText = std::function<std::size_t(char* buffer, std::size_t size)>;
+
+// Where a text stops being an array text: lines and columns count from 1, columns in bytes.
+class ArrayTextError : public std::runtime_error {
+  public:
+    // what() is "expected " and the expected text.
+    ArrayTextError(std::uint64_t line, std::uint64_t column, std::string_view expected);
+    std::uint64_t Line() const noexcept { return line_; }
+    std::uint64_t Column() const noexcept { return column_; }
+
+  private:
+    std::uint64_t line_;
+    std::uint64_t column_;
+};
+
+// What stands before the rows, as read.
+struct ArrayText {
+    ElementWidth width = ElementWidth::Four;
+    std::string identifier;
+    ArrayHead head;
+    std::string_view lineEnd = "\r\n";  // or "\n"
+};
+
+class ArrayReader {
+  public:
+    // Reads the text up to its first row. Throws ArrayTextError where it is no array text, and whatever
+    // read throws.
+    explicit ArrayReader(ReadText read);
+
+    const ArrayText& Text() const noexcept { return text_; }
+
+    // Decodes up to count further elements into out, width bytes each, least significant byte first, and
+    // returns how many it decoded: fewer than count only once the array has ended, and then the text
+    // has been seen to end after it. Throws as the constructor does.
+    std::size_t Read(unsigned char* out, std::size_t count);
+
+    // The elements decoded so far.
+    std::uint64_t Elements() const noexcept { return elements_; }
+    // The line on which the element of this index stands; once the array has ended, the line that ends
+    // it for the index one past the last.
+    std::uint64_t LineOf(std::uint64_t element) const noexcept;
+
+  private:
+    // Makes at least want bytes readable from at_, unless the text ends first, and returns how many are.
+    // Zero bytes follow the last.
+    std::size_t Fill(std::size_t want);
+    std::uint64_t Offset(const char* at) const noexcept;
+    // Throws ArrayTextError for the byte at at.
+    [[noreturn]] void Refuse(const char* at, std::string_view expected) const;
+    void Expect(std::string_view literal);
+    // The line end at at (readable), counted; returns what follows it.
+    const char* LineEndAfter(const char* at);
+    void ExpectLineEnd();
+    // The first line end, which decides the text's.
+    void FirstLineEnd();
+    std::string RestOfLine();
+    void ReadTypeWord();
+    // The rest of the line, which must end in end; what stands before it.
+    std::string IdentifierBefore(std::string_view end);
+    void ReadHead();
+    void ReadTextEnd();
+
+    ReadText read_;
+    std::unique_ptr<char[]> buffer_;
+    const char* at_ = nullptr;     // the next byte to read
+    const char* end_ = nullptr;    // the end of the bytes in the buffer; zero bytes follow
+    bool atTextEnd_ = false;       // no more bytes after end_
+    std::uint64_t bufferStart_ = 0;  // the text's offset of the buffer's first byte
+    std::uint64_t line_ = 1;
+    std::uint64_t lineStart_ = 0;  // the text's offset where the line began
+
+    ArrayText text_;
+    std::uint64_t firstRowLine_ = 0;
+    std::uint64_t elements_ = 0;
+    bool ended_ = false;
+};
+
+}  // namespace tabulix

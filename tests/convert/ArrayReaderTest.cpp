@@ -1,0 +1,204 @@
+// Array texts read back: every form the writer makes gives its bytes again, and every other text is
+// refused at the line and column where it first differs, however the text arrives in pieces.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "TempDir.h"
+#include "convert/ArrayReader.h"
+#include "convert/ArrayWriter.h"
+#include "convert/TextOutputFile.h"
+
+namespace tabulix::test {
+namespace {
+
+// The text in pieces of at most piece bytes; counts what it handed out.
+struct Pieces {
+    std::string text;
+    std::size_t piece = 1 << 20;
+    std::size_t handed = 0;
+
+    ReadText Reader() {
+        return [this](char* buffer, std::size_t size) {
+            const std::size_t n = std::min({size, piece, text.size() - handed});
+            std::memcpy(buffer, text.data() + handed, n);
+            handed += n;
+            return n;
+        };
+    }
+};
+
+struct Decoded {
+    ArrayText text;
+    std::string bytes;
+    std::uint64_t endLine = 0;
+};
+
+// Reads the whole array, a few elements at a time so that reads end inside rows.
+Decoded ReadAll(const std::string& text, std::size_t piece) {
+    Pieces pieces{text, piece};
+    ArrayReader reader(pieces.Reader());
+    Decoded decoded{reader.Text(), "", 0};
+    const auto width = static_cast<std::size_t>(Bytes(reader.Text().width));
+    unsigned char elements[3 * 4];
+    for (std::size_t n; (n = reader.Read(elements, 3)) > 0;)
+        decoded.bytes.append(reinterpret_cast<const char*>(elements), n * width);
+    EXPECT_EQ(reader.Read(elements, 3), 0u);
+    decoded.endLine = reader.LineOf(reader.Elements());
+    return decoded;
+}
+
+// The writer's text for bytes; with LF line ends where asked (the identifier holds no line end).
+std::string WrittenText(const std::string& bytes, ElementWidth width, const std::string& identifier,
+                        const ArrayHead& head, std::string_view lineEnd) {
+    TempDir dir;
+    {
+        TextOutputFile out(dir / "a.c");
+        WriteArraySource(out, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), width,
+                         identifier, head);
+        out.Close();
+    }
+    std::string text = ReadFile(dir / "a.c");
+    if (lineEnd == "\n")
+        text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
+    return text;
+}
+
+TEST(ArrayReader, ReadsBackEveryFormTheWriterMakes) {
+    const ArrayHead heads[] = {{}, {.constant = true}, {.declaredFirst = true},
+                               {.constant = true, .declaredFirst = true}};
+    for (const ElementWidth width : {ElementWidth::One, ElementWidth::Two, ElementWidth::Four}) {
+        const int w = Bytes(width);
+        for (const std::string_view lineEnd : {"\r\n", "\n"}) {
+            for (const ArrayHead& head : heads) {
+                for (int size = 0; size <= 17; ++size) {
+                    const std::string bytes = RandomBytes(static_cast<std::size_t>(size), size + 1);
+                    const std::string text = WrittenText(bytes, width, "blob", head, lineEnd);
+                    SCOPED_TRACE(text);
+                    std::string padded = bytes;
+                    padded.resize((bytes.size() + w - 1) / w * w, '\0');
+                    for (const std::size_t piece : {std::size_t{1}, std::size_t{7}, text.size()}) {
+                        const Decoded decoded = ReadAll(text, piece);
+                        EXPECT_EQ(decoded.bytes, padded);
+                        EXPECT_EQ(decoded.text.width, width);
+                        EXPECT_EQ(decoded.text.identifier, "blob");
+                        EXPECT_EQ(decoded.text.head.constant, head.constant);
+                        EXPECT_EQ(decoded.text.head.declaredFirst, head.declaredFirst);
+                        EXPECT_EQ(decoded.text.lineEnd, lineEnd);
+                        // The last line holds the array's end.
+                        EXPECT_EQ(decoded.endLine,
+                                  static_cast<std::uint64_t>(std::count(text.begin(), text.end(), '\n')));
+                    }
+                }
+            }
+        }
+    }
+}
+
+TEST(ArrayReader, ReadsTheWindowsFilesWithAnyIdentifier) {
+    TempDir dir;
+    const std::string bytes = RandomBytes(1000, 3);
+    // The window takes the identifier from the file name unchanged: spaces, punctuation, UTF-8, none.
+    for (const std::string name : {"logo.C", "写真 1 (copy)[]={x.C", ".hidden"}) {
+        WriteFile(dir / "in.bin", bytes);
+        Convert(dir / "in.bin", dir / name, 2);
+        const Decoded decoded = ReadAll(ReadFile(dir / name), 4096);
+        EXPECT_EQ(decoded.bytes, bytes);
+        EXPECT_EQ(decoded.text.identifier, name.substr(0, name.find('.')));
+        EXPECT_EQ(decoded.text.width, ElementWidth::Two);
+    }
+}
+
+struct RefusedCase {
+    const char* name;
+    std::string text;
+    std::uint64_t line;
+    std::uint64_t column;
+    std::string message;
+};
+
+void PrintTo(const RefusedCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class ArrayReaderRefuses : public testing::TestWithParam<RefusedCase> {};
+
+TEST_P(ArrayReaderRefuses, AtTheLineAndColumnWhereTheTextDiffers) {
+    const RefusedCase& c = GetParam();
+    for (const std::size_t piece : {std::size_t{1}, c.text.size() + 1}) {
+        try {
+            ReadAll(c.text, piece);
+            ADD_FAILURE() << "read without complaint";
+        } catch (const ArrayTextError& e) {
+            EXPECT_EQ(e.Line(), c.line);
+            EXPECT_EQ(e.Column(), c.column);
+            EXPECT_EQ(e.what(), c.message);
+        }
+    }
+}
+
+const std::string Head1 = "unsigned char\tx[]={\r\n";
+const std::string Linkage =
+    "#ifdef __cplusplus\r\nextern \"C\" const unsigned short\tx[];\r\n#else\r\n"
+    "extern const unsigned short\tx[];\r\n#endif\r\n";
+const std::string Row1 = "0x00,0x01,0x02,0x03,0x04,0x05,0x06,0x07,\r\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    , ArrayReaderRefuses,
+    testing::Values(
+        RefusedCase{"Empty", "", 1, 1, R"(expected "unsigned", "const" or "#ifdef __cplusplus")"},
+        RefusedCase{"OtherType", "unsigned long\tx[]={\r\n};\r\n", 1, 10,
+                    R"(expected "char", "short" or "int")"},
+        RefusedCase{"SpaceForTab", "unsigned char x[]={\r\n};\r\n", 1, 14, R"(expected "char\t")"},
+        RefusedCase{"Signed", "const signed char\tx[]={\r\n};\r\n", 1, 7, R"(expected "unsigned ")"},
+        RefusedCase{"NoBrace", "unsigned char\tx[]=\r\n};\r\n", 1, 19, R"(expected "[]={" at the end of the line)"},
+        RefusedCase{"HeadOnly", "unsigned char\tx", 1, 16, R"(expected "[]={" at the end of the line)"},
+        RefusedCase{"NoRows", Head1, 2, 1, R"(expected "0x" or "};")"},
+        RefusedCase{"CrWithoutLf", "unsigned char\tx[]={\r0x41};\r\n", 1, 21, "expected LF"},
+        RefusedCase{"LfThenCrLf", "unsigned char\tx[]={\n0x41};\r\n", 2, 7, "expected LF"},
+        RefusedCase{"CrLfThenLf", Head1 + "0x41};\n", 2, 7, "expected CR LF"},
+        RefusedCase{"LowerCaseDigit", Head1 + "0x4a};\r\n", 2, 4, "expected an upper-case hexadecimal digit"},
+        RefusedCase{"ShortElement", "unsigned short\tx[]={\r\n0x41};\r\n", 2, 5,
+                    "expected an upper-case hexadecimal digit"},
+        RefusedCase{"LongElement", Head1 + "0x041};\r\n", 2, 5, R"(expected "," or "};")"},
+        RefusedCase{"NoPrefix", Head1 + "0x41,41};\r\n", 2, 6, R"(expected "0x")"},
+        RefusedCase{"SpaceAfterComma", Head1 + "0x41, 0x42};\r\n", 2, 6, R"(expected "0x")"},
+        RefusedCase{"UpperCaseX", Head1 + "0X41};\r\n", 2, 2, R"(expected "0x")"},
+        RefusedCase{"NineInARow", Head1 + "0x00,0x01,0x02,0x03,0x04,0x05,0x06,0x07,0x08};\r\n", 2, 41,
+                    "expected CR LF"},
+        RefusedCase{"EndLineAfterFullRow", Head1 + Row1 + "};\r\n", 3, 1, R"(expected "0x")"},
+        RefusedCase{"NoSemicolon", Head1 + "0x41}\r\n", 2, 6, R"(expected "};")"},
+        RefusedCase{"TextAfterTheEnd", Head1 + "0x41};\r\n\r\n", 3, 1, "expected the end of the text"},
+        RefusedCase{"TruncatedInElement", Head1 + Row1 + "0x0", 3, 4, "expected an upper-case hexadecimal digit"},
+        RefusedCase{"TruncatedAfterComma", Head1 + Row1 + "0x08,", 3, 6, R"(expected "0x")"},
+        RefusedCase{"TruncatedAtRowEnd", Head1 + "0x00,0x01,0x02,0x03,0x04,0x05,0x06,0x07,", 2, 41,
+                    "expected CR LF"},
+        RefusedCase{"TruncatedBeforeLastLineEnd", Head1 + "0x41};", 2, 7, "expected CR LF"},
+        RefusedCase{"NulInElement", Head1 + std::string("0x4\0};\r\n", 8), 2, 4,
+                    "expected an upper-case hexadecimal digit"},
+        RefusedCase{"LinkageElseMissing", Linkage.substr(0, Linkage.find("#else")) + "#els\r\n", 3, 5, R"(expected "#else")"},
+        RefusedCase{"LinkageOtherWidth", Linkage + "const unsigned char\tx[]={\r\n};\r\n", 6, 16,
+                    R"(expected "const unsigned short\tx[]={")"},
+        RefusedCase{"LinkageOtherName", Linkage.substr(0, Linkage.find("#else")) + "#else\r\nextern const unsigned short\ty[];\r\n",
+                    4, 29, R"(expected "extern const unsigned short\tx[];")"},
+        RefusedCase{"LinkageWithoutDefinition", Linkage, 6, 1, R"(expected "const unsigned short\tx[]={")"},
+        RefusedCase{"LinkageLf", "#ifdef __cplusplus\nextern \"C\" unsigned char\tx[];\r\n", 2, 30, "expected LF"},
+        RefusedCase{"Comment", "/* x */\r\n" + Head1 + "};\r\n", 1, 1,
+                    R"(expected "unsigned", "const" or "#ifdef __cplusplus")"}),
+    [](const testing::TestParamInfo<RefusedCase>& info) { return std::string(info.param.name); });
+
+TEST(ArrayReader, ReadsNoFurtherThanTheElementsAskedFor) {
+    Pieces pieces{WrittenText(RandomBytes(8 << 20, 5), ElementWidth::One, "big", {}, "\r\n")};
+    ArrayReader reader(pieces.Reader());
+    unsigned char element;
+    ASSERT_EQ(reader.Read(&element, 1), 1u);
+    EXPECT_LT(pieces.handed, std::size_t{2} << 20);
+    EXPECT_LT(pieces.handed, pieces.text.size());
+}
+
+}  // namespace
+}  // namespace tabulix::test
