@@ -11,7 +11,7 @@ namespace tabulix {
 namespace {
 
 // The text is read this much at a time.
-constexpr std::size_t Capacity = 1 << 20;
+constexpr std::size_t Capacity = 64 << 10;
 // Zero bytes after the text in the buffer: an element, its separator and a line end (at most 14 bytes)
 // are read without a bound check, and a zero matches nothing an array text holds there, so the text's
 // end is refused where it stands.
