@@ -36,12 +36,17 @@ bool IsDigit(char c) {
 
 }  // namespace
 
+const char* ArrayNameFault(std::string_view name) {
+    if (name.empty() || !IsLetter(name[0]) ||
+        !std::all_of(name.begin(), name.end(), [](char c) { return IsLetter(c) || IsDigit(c); }))
+        return "is not a C identifier";
+    if (std::find(std::begin(Keywords), std::end(Keywords), name) != std::end(Keywords))
+        return "is a keyword of C or C++";
+    return nullptr;
+}
+
 bool IsArrayName(std::string_view name) {
-    if (name.empty() || !IsLetter(name[0]))
-        return false;
-    if (!std::all_of(name.begin(), name.end(), [](char c) { return IsLetter(c) || IsDigit(c); }))
-        return false;
-    return std::find(std::begin(Keywords), std::end(Keywords), name) == std::end(Keywords);
+    return ArrayNameFault(name) == nullptr;
 }
 
 std::string HeaderGuard(std::string_view headerPath) {

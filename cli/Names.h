@@ -6,8 +6,10 @@
 
 namespace tabulix::cli {
 
-// A name C and C++ both accept for the array: letters, digits and "_", not starting with a digit, and
-// not a keyword of either language.
+// Why C or C++ would not take name for the array ("is not a C identifier", "is a keyword of C or C++"),
+// or nullptr for a name both accept: letters, digits and "_", not starting with a digit, and not a
+// keyword of either language.
+const char* ArrayNameFault(std::string_view name);
 bool IsArrayName(std::string_view name);
 
 // The include guard for a header file: "TABULIX_" and the file's name (after its last "/") in upper

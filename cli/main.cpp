@@ -39,12 +39,13 @@ struct Options {
     std::string input;
     std::string output;  // "-" for standard output
     ElementWidth width = ElementWidth::Four;
-    std::optional<std::string> name;
+    std::string name;  // the array's: --name, or taken from OUTPUT
     bool constant = false;
     std::optional<std::string> header;
 };
 
-// A failed step, told as "FILE: what failed: the system's description (code N)".
+// A failed step, told as "FILE: what failed: the system's description", as other tools tell it (the
+// window's error codes would read as errno).
 class StepFailure : public std::runtime_error {
   public:
     using std::runtime_error::runtime_error;
@@ -65,10 +66,23 @@ auto InStep(const std::string& file, const char* what, Step&& step) {
         const std::string cause = e.SystemError() != 0           ? std::strerror(e.SystemError())
                                   : e.Code() == CodeAccessDenied ? "not a regular file (use - for a pipe)"
                                                                  : e.what();
-        throw StepFailure(file + ": " + what + ": " + cause + " (code " + std::to_string(e.Code()) + ")");
+        throw StepFailure(file + ": " + what + ": " + cause);
     } catch (const EOutOfMemory&) {
         throw StepFailure(file + ": " + what + ": " + std::strerror(ENOMEM));
     }
+}
+
+// The first of CLI11's unexpected arguments that stands where an option may, before any "--", spelled
+// like an option: what CLI11 reports as an unexpected argument, told the way other tools tell it.
+std::optional<std::string> UnknownOption(const std::vector<std::string>& unexpected, int argc, char** argv) {
+    for (int i = 1; i < argc && std::string_view(argv[i]) != "--"; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg.size() < 2 || arg[0] != '-')
+            continue;
+        if (std::find(unexpected.begin(), unexpected.end(), arg) != unexpected.end())
+            return std::string(arg);
+    }
+    return std::nullopt;
 }
 
 int UsageError(const std::string& why) {
@@ -105,7 +119,8 @@ std::variant<Options, int> Parse(int argc, char** argv) {
             ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast)
             ->check(CLI::Validator(
                 [](std::string& value) -> std::string {
-                    return cli::IsArrayName(value) ? "" : "\"" + value + "\" is not a C identifier";
+                    const char* fault = cli::ArrayNameFault(value);
+                    return fault ? "\"" + value + "\" " + fault : "";
                 },
                 "", ""));
     app.add_flag("--const", options.constant,
@@ -149,21 +164,32 @@ std::variant<Options, int> Parse(int argc, char** argv) {
         app.parse(args);
     } catch (const CLI::Success& e) {
         return app.exit(e);  // help or version, on standard output
+    } catch (const CLI::ExtrasError& e) {
+        if (const auto option = UnknownOption(app.remaining(), argc, argv))
+            return UsageError("unrecognized option '" + *option + "'");
+        return UsageError(e.what());
     } catch (const CLI::ParseError& e) {
         return UsageError(e.what());
     }
 
     options.width = SettleWidth(std::stoi(width));  // 1, 2 or 4, as checked above
-    if (nameOption->count() > 0)
-        options.name = name;
     if (headerOption->count() > 0)
         options.header = header;
     if (outputOption->count() > 0)
         options.output = output;
     else
         options.output = options.input == "-" ? "-" : DefaultOutputName(options.input);
-    if (options.output == "-" && !options.name)
+    if (nameOption->count() > 0) {
+        options.name = name;
+    } else if (options.output == "-") {
         return UsageError("--name is needed when the array goes to standard output");
+    } else {
+        // No prompt shows this name to be corrected, so one that would not compile is refused.
+        options.name = IdentifierFor(options.output);
+        if (const char* fault = cli::ArrayNameFault(options.name))
+            return UsageError("\"" + options.output + "\" would name the array \"" + options.name + "\", which " +
+                              fault + "; give --name");
+    }
     if (options.header && *options.header == "-" && options.output == "-")
         return UsageError("--header and OUTPUT cannot both be standard output");
     // Compared by the files they name, through links and whatever the spelling.
@@ -183,7 +209,7 @@ std::variant<Options, int> Parse(int argc, char** argv) {
 
 void WriteOutputs(const Options& options, const InputBytes& input) {
     const std::string& outputPath = options.output;
-    const std::string name = options.name ? *options.name : std::string(IdentifierFor(outputPath));
+    const std::string& name = options.name;
 
     // Both texts are complete before either replaces its file, and the header goes in place first: a
     // failure anywhere leaves both as they were, and a build that sees the new OUTPUT finds its header.

@@ -67,8 +67,9 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"TooManyOperands",
                   {"{d}/in.bin", "{d}/a.C", "{d}/b.C"},
                   "The following argument was not expected: {d}/b.C"},
-        UsageCase{
-            "UnknownOption", {"--fast", "{d}/in.bin"}, "The following argument was not expected: --fast"},
+        UsageCase{"UnknownOption", {"--bogus", "{d}/in.bin"}, "unrecognized option '--bogus'"},
+        UsageCase{"UnknownOptionWithValue", {"{d}/in.bin", "--bogus=1"}, "unrecognized option '--bogus=1'"},
+        UsageCase{"UnknownShortOption", {"-x", "{d}/in.bin"}, "unrecognized option '-x'"},
         UsageCase{"Width3", {"-w", "3", "{d}/in.bin"}, "--width: width must be 1, 2 or 4, not \"3\""},
         UsageCase{
             "WidthWithSign", {"--width=+4", "{d}/in.bin"}, "--width: width must be 1, 2 or 4, not \"+4\""},
@@ -81,9 +82,9 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{
             "NameEmptyAfterEquals", {"--name=", "x", "{d}/in.bin"}, "--name: \"\" is not a C identifier"},
         UsageCase{"NameNotAscii", {"-n", "写真", "{d}/in.bin"}, "--name: \"写真\" is not a C identifier"},
-        UsageCase{"NameIsACKeyword", {"-n", "int", "{d}/in.bin"}, "--name: \"int\" is not a C identifier"},
+        UsageCase{"NameIsACKeyword", {"-n", "int", "{d}/in.bin"}, "--name: \"int\" is a keyword of C or C++"},
         UsageCase{
-            "NameIsACxxKeyword", {"-n", "class", "{d}/in.bin"}, "--name: \"class\" is not a C identifier"},
+            "NameIsACxxKeyword", {"-n", "class", "{d}/in.bin"}, "--name: \"class\" is a keyword of C or C++"},
         UsageCase{"StandardOutputWithoutName",
                   {"{d}/in.bin", "-"},
                   "--name is needed when the array goes to standard output"},
@@ -143,9 +144,9 @@ INSTANTIATE_TEST_SUITE_P(
                    "",
                    {{"x.y.C", "unsigned int\tlogo[]={\r\n" + AbcRow4}}},
         OutputCase{"OutputNameUsedAsTheWindowDoes",
-                   {"{d}/in.bin", "{d}/2 pics.data.c"},
+                   {"{d}/in.bin", "{d}/pics.data.c"},
                    "",
-                   {{"2 pics.data.c", "unsigned int\t2 pics[]={\r\n" + AbcRow4}}},
+                   {{"pics.data.c", "unsigned int\tpics[]={\r\n" + AbcRow4}}},
         OutputCase{"OptionsAfterOperandsAndLastWidthCounts",
                    {"{d}/in.bin", "{d}/t.C", "-w", "2", "--width=1"},
                    "",
@@ -184,12 +185,46 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Writes, InputNamedLikeAnOptionAfterDoubleDash) {
     TempDir dir;
     WriteFile(dir / "-w.bin", "abc");
-    const CliRun run = RunCli(dir, {"--", "-w.bin"}, InChild([&] {
-                                  if (::chdir(dir.Path().c_str()) != 0)
-                                      ::_exit(123);
-                              }));
+    const CliRun run = RunCli(dir, {"-n", "w", "--", "-w.bin"}, InFolder(dir));
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(ReadFile(dir / "-w.C"), "unsigned int\t-w[]={\r\n" + AbcRow4);
+    EXPECT_EQ(ReadFile(dir / "-w.C"), "unsigned int\tw[]={\r\n" + AbcRow4);
+}
+
+// Without --name the array is named after OUTPUT's file name up to its first "."; a name that would not
+// compile is refused before anything is read or written.
+struct DerivedNameCase {
+    const char* input;  // made in the test's folder, where the converter runs
+    const char* output;
+    const char* array;  // nullptr: refused
+    const char* why;    // after "would name the array ", when refused
+};
+
+TEST(Writes, OnlyArrayNamesThatCompileWithoutName) {
+    const DerivedNameCase cases[] = {
+        {"my-logo.png", "my-logo.C", nullptr, "\"my-logo\", which is not a C identifier"},
+        {"./data", "./data.C", "data", nullptr},
+        {"v1.2/data", "v1.2/data.C", "data", nullptr},
+        {".bashrc", ".bashrc.C", nullptr, "\"\", which is not a C identifier"},
+        {"a.b.c", "a.b.C", "a", nullptr},
+        {"int.bin", "int.C", nullptr, "\"int\", which is a keyword of C or C++"},
+    };
+    for (const DerivedNameCase& c : cases) {
+        SCOPED_TRACE(c.input);
+        TempDir dir;
+        fs::create_directories(fs::path(dir / c.input).parent_path());
+        WriteFile(dir / c.input, "abc");
+        const auto before = Names(fs::path(dir / c.input).parent_path());
+        const CliRun run = RunCli(dir, {c.input}, InFolder(dir));
+        if (c.array) {
+            ASSERT_EQ(run.status, 0) << run.err;
+            EXPECT_EQ(ReadFile(dir / c.output), "unsigned int\t" + std::string(c.array) + "[]={\r\n" + AbcRow4);
+        } else {
+            EXPECT_EQ(run.status, 2);
+            EXPECT_EQ(run.err, "tabulix-convert: \"" + std::string(c.output) + "\" would name the array " + c.why +
+                                   "; give --name\nTry 'tabulix-convert --help' for more information.\n");
+            EXPECT_EQ(Names(fs::path(dir / c.input).parent_path()), before);
+        }
+    }
 }
 
 TEST(Writes, TheJobsBytesByDefaultAndTheSameRowsWithEveryOption) {
@@ -282,8 +317,7 @@ TEST(Writes, AClosedPipeEndsTheRunTheSameWayWhereverItCloses) {
             if (ignored) {
                 EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << "status " << status;
                 EXPECT_EQ(ReadFile(err), "tabulix-convert: standard output: cannot write the output: " +
-                                             std::string(std::strerror(EPIPE)) + " (code " +
-                                             std::to_string(1000 + EPIPE) + ")\n");
+                                             std::string(std::strerror(EPIPE)) + "\n");
             } else {
                 EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGPIPE) << "status " << status;
                 EXPECT_EQ(ReadFile(err), "");
@@ -322,45 +356,45 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         MessageCase{"MissingInput",
                     {"{d}/missing.bin"},
-                    "{d}/missing.bin: cannot read the input: No such file or directory (code 2)",
+                    "{d}/missing.bin: cannot read the input: No such file or directory",
                     {}},
         MessageCase{
-            "FolderAsInput", {"{d}", "{d}/out.C"}, "{d}: cannot read the input: Is a directory (code 5)", {}},
+            "FolderAsInput", {"{d}", "{d}/out.C"}, "{d}: cannot read the input: Is a directory", {}},
         MessageCase{"DeviceAsInput",
                     {"/dev/zero", "{d}/out.C"},
-                    "/dev/zero: cannot read the input: not a regular file (use - for a pipe) (code 5)",
+                    "/dev/zero: cannot read the input: not a regular file (use - for a pipe)",
                     {}},
         MessageCase{"FolderAsStandardInput",
                     {"-n", "x", "-", "{d}/out.C"},
-                    "standard input: cannot read the input: Is a directory (code 5)",
+                    "standard input: cannot read the input: Is a directory",
                     FromStdin("{d}")},
         MessageCase{"OutputInMissingFolder",
                     {"{d}/in.bin", "{d}/nowhere/out.C"},
-                    "{d}/nowhere/out.C: cannot create the output: No such file or directory (code 3)",
+                    "{d}/nowhere/out.C: cannot create the output: No such file or directory",
                     {}},
         MessageCase{"FolderAsOutput",
-                    {"{d}/in.bin", "{d}/"},
-                    "{d}/: cannot create the output: Is a directory (code 5)",
+                    {"-n", "x", "{d}/in.bin", "{d}/"},
+                    "{d}/: cannot create the output: Is a directory",
                     {}},
         MessageCase{"OutputThroughAFile",
                     {"{d}/in.bin", "{d}/in.bin/out.C"},
-                    "{d}/in.bin/out.C: cannot create the output: Not a directory (code 3)",
+                    "{d}/in.bin/out.C: cannot create the output: Not a directory",
                     {}},
         MessageCase{"FullDevice",
                     {"{d}/in.bin", "/dev/full"},
-                    "/dev/full: cannot write the output: No space left on device (code 101)",
+                    "/dev/full: cannot write the output: No space left on device",
                     {}},
         MessageCase{"FullStandardOutput",
                     {"-n", "x", "{d}/in.bin", "-"},
-                    "standard output: cannot write the output: No space left on device (code 101)",
+                    "standard output: cannot write the output: No space left on device",
                     ToStdout("/dev/full")},
         MessageCase{"HeaderInMissingFolder",
                     {"--header", "{d}/nowhere/in.h", "{d}/in.bin"},
-                    "{d}/nowhere/in.h: cannot create the header: No such file or directory (code 3)",
+                    "{d}/nowhere/in.h: cannot create the header: No such file or directory",
                     {}},
         MessageCase{"HeaderOnFullDevice",
                     {"--header", "/dev/full", "{d}/in.bin"},
-                    "/dev/full: cannot write the header: No space left on device (code 101)",
+                    "/dev/full: cannot write the header: No space left on device",
                     {}}),
     [](const testing::TestParamInfo<MessageCase>& info) { return std::string(info.param.name); });
 

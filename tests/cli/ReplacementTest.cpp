@@ -107,33 +107,33 @@ INSTANTIATE_TEST_SUITE_P(
                     [] { LimitFileSize(1000); },
                     ReadWrite,
                     ReadWrite,
-                    "out.C: cannot write the output: File too large (code 101)"},
+                    "out.C: cannot write the output: File too large"},
         FailureCase{"SizeLimitRefusesAWrite",
                     {"in.bin", "out.C"},
                     [] { LimitFileSize(1024); },
                     ReadWrite,
                     ReadWrite,
-                    "out.C: cannot write the output: File too large (code 101)"},
+                    "out.C: cannot write the output: File too large"},
         // The header is complete, but it goes in only with a complete OUTPUT.
         FailureCase{"HeaderWaitsForTheOutput",
                     {"--header", "out.h", "in.bin", "out.C"},
                     [] { LimitFileSize(1000); },
                     ReadWrite,
                     ReadWrite,
-                    "out.C: cannot write the output: File too large (code 101)"},
+                    "out.C: cannot write the output: File too large"},
         FailureCase{"UnreadableInput",
                     {"--header", "out.h", "in.bin", "out.C"},
                     DropPrivilege,
                     fs::perms::none,
                     ReadWrite,
-                    "in.bin: cannot read the input: Permission denied (code 5)"},
+                    "in.bin: cannot read the input: Permission denied"},
         // Writing in place would be refused, so replacing through the open folder is refused too.
         FailureCase{"ReadOnlyOutput",
                     {"in.bin", "out.C"},
                     DropPrivilege,
                     ReadWrite,
                     fs::perms::all & ~WriteBits,
-                    "out.C: cannot create the output: Permission denied (code 5)"}),
+                    "out.C: cannot create the output: Permission denied"}),
     [](const testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
 
 // Short texts as they are, long ones by size and a hash, so that a difference stays readable.
@@ -255,7 +255,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {}},
         KeptCase{"HeaderIsInput",
                  {},
-                 {"--header", "in.bin", "in.bin", "new.c"},
+                 {"--header", "in.bin", "in.bin", "fresh.c"},
                  {},
                  2,
                  Usage("--header must not name INPUT"),
@@ -302,7 +302,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {"in.bin", "d.C"},
                  [] { LimitFileSize(1000); },
                  1,
-                 "tabulix-convert: d.C: cannot write the output: File too large (code 101)\n",
+                 "tabulix-convert: d.C: cannot write the output: File too large\n",
                  {}},
         KeptCase{"PathAsLongAsTheSystemTakes",
                  {},
@@ -327,7 +327,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {"--header", "h/out.h", "in.bin", "s/out.C"},
                  DropPrivilege,
                  1,
-                 "tabulix-convert: s/out.C: cannot replace the output: Operation not permitted (code 5)\n",
+                 "tabulix-convert: s/out.C: cannot replace the output: Operation not permitted\n",
                  {},
                  true}),
     [](const testing::TestParamInfo<KeptCase>& info) { return std::string(info.param.name); });
@@ -358,7 +358,7 @@ TEST(FullFileSystem, LeavesTheOldOutputAndNoTemporaryFile) {
         GTEST_SKIP() << "no file system of the test's own: " << run.skipped;
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(ReadFile(dir / "err"), "tabulix-convert: " + (dir / "full/out.C") +
-                                         ": cannot write the output: No space left on device (code 101)\n");
+                                         ": cannot write the output: No space left on device\n");
     EXPECT_EQ(ReadFile(dir / "old"), "old text\n");
     EXPECT_EQ(ReadFile(dir / "names"), "filler\nout.C\n");
 }
@@ -449,7 +449,7 @@ TEST(Replacement, AFailedAppendToStandardOutputKeepsWhatWasThere) {
     });
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err,
-              "tabulix-convert: standard output: cannot write the output: File too large (code 101)\n");
+              "tabulix-convert: standard output: cannot write the output: File too large\n");
     const std::string after = ReadFile(scene.dir / "all.c");
     EXPECT_EQ(after.substr(0, before.size()), before);
     EXPECT_LE(after.size(), 1500u);
@@ -460,14 +460,14 @@ TEST(Replacement, KeepsTheModeOfAReplacedFileAndGivesANewOneTheUsualMode) {
     Scene scene;
     fs::permissions(scene.dir / "out.C",
                     fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_read);
-    for (const char* output : {"out.C", "new.C"}) {
+    for (const char* output : {"out.C", "fresh.C"}) {
         const CliRun run = scene.Run({"in.bin", output}, [] { ::umask(027); });
         ASSERT_EQ(run.status, 0) << run.err;
         EXPECT_TRUE(ReadFile(scene.dir / output) == JobText(scene.dir, scene.dir / "in.bin", 4, output));
     }
     EXPECT_EQ(Mode(scene.dir / "out.C"), 0604u);
-    EXPECT_EQ(Mode(scene.dir / "new.C"), 0640u);
-    EXPECT_EQ(Names(scene.dir.Path()), (std::set<std::string>{"in.bin", "out.C", "out.h", "new.C"}));
+    EXPECT_EQ(Mode(scene.dir / "fresh.C"), 0640u);
+    EXPECT_EQ(Names(scene.dir.Path()), (std::set<std::string>{"in.bin", "out.C", "out.h", "fresh.C"}));
 }
 
 TEST(Replacement, ThroughASymbolicLinkTheTargetGetsTheText) {

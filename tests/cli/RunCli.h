@@ -51,6 +51,14 @@ inline CliStreams InChild(std::function<void()> change) {
     return streams;
 }
 
+// The converter runs in folder, so that relative paths are taken from there.
+inline CliStreams InFolder(const TempDir& folder) {
+    return InChild([path = folder.Path()] {
+        if (::chdir(path.c_str()) != 0)
+            ::_exit(123);
+    });
+}
+
 inline CliRun RunCli(const TempDir& dir, const std::vector<std::string>& args,
                      const CliStreams& streams = {}) {
     // The collected streams live beside the folder, so that they never show among its files.
