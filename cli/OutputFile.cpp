@@ -54,6 +54,15 @@ FileDescriptor StreamOf(const std::string& path) {
     return FileDescriptor();
 }
 
+// A file that already holds the new text is not written again: a build that finds its time unchanged
+// recompiles nothing that includes it.
+bool LeftAsItWas(FileReplacement& replacement) {
+    if (!replacement.SameAsOld())
+        return false;
+    replacement.Discard();
+    return true;
+}
+
 }  // namespace
 
 void InstallSignalCleanup() {
@@ -103,14 +112,14 @@ Replacement::~Replacement() {
 }
 
 void Replacement::Commit(OutputFile& output) {
-    if (!output.replacement_)
+    if (!output.replacement_ || LeftAsItWas(*output.replacement_))
         return;
     output.replacement_->Commit(true);
     committed_.push_back(&*output.replacement_);
 }
 
 void Replacement::CommitLast(OutputFile& output) {
-    if (output.replacement_)
+    if (output.replacement_ && !LeftAsItWas(*output.replacement_))
         output.replacement_->Commit(false);
 }
 

@@ -46,7 +46,8 @@ class Replacement {
     Replacement& operator=(const Replacement&) = delete;
     ~Replacement();
     // Throws EInOutError when the rename fails. Each output but the last keeps its old file aside
-    // until Done(), to be put back.
+    // until Done(), to be put back. An existing file that already holds the new text is left as it
+    // is, its times included.
     void Commit(OutputFile& output);
     void CommitLast(OutputFile& output);
     void Done();

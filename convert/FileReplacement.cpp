@@ -8,6 +8,9 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstring>
+#include <memory>
+#include <new>
 #include <random>
 #include <utility>
 
@@ -105,6 +108,22 @@ std::string MakeTemporaryBeside(const std::string& name, const std::string& path
     }
 }
 
+// Reads up to size bytes, fewer only at the file's end; -1 on a failure.
+ssize_t ReadFull(int fd, char* buffer, std::size_t size) noexcept {
+    std::size_t got = 0;
+    while (got < size) {
+        const ssize_t n = ::read(fd, buffer + got, size - got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return -1;
+        if (n == 0)
+            break;
+        got += static_cast<std::size_t>(n);
+    }
+    return static_cast<ssize_t>(got);
+}
+
 }  // namespace
 
 std::optional<FilePlace> PlaceOf(const std::string& path) {
@@ -183,6 +202,34 @@ FileReplacement::~FileReplacement() {
 
 FileDescriptor FileReplacement::TakeDescriptor() {
     return std::move(fd_);
+}
+
+bool FileReplacement::SameAsOld() const noexcept {
+    if (!place_.exists || temporary_.empty())
+        return false;
+    const int folder = place_.folder.Get();
+    const FileDescriptor fresh(::openat(folder, temporary_.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    const FileDescriptor old(::openat(folder, place_.name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat freshSt {}, oldSt {};
+    if (fresh.Get() < 0 || old.Get() < 0 || ::fstat(fresh.Get(), &freshSt) != 0 || ::fstat(old.Get(), &oldSt) != 0 ||
+        !S_ISREG(oldSt.st_mode) || oldSt.st_dev != place_.st.st_dev || oldSt.st_ino != place_.st.st_ino ||
+        oldSt.st_size != freshSt.st_size)
+        return false;
+    constexpr std::size_t block = 1 << 20;
+    const std::unique_ptr<char[]> a(new (std::nothrow) char[block]), b(new (std::nothrow) char[block]);
+    if (!a || !b)
+        return false;
+    for (;;) {
+        const ssize_t n = ReadFull(fresh.Get(), a.get(), block);
+        if (n < 0 || ReadFull(old.Get(), b.get(), block) != n || std::memcmp(a.get(), b.get(), n) != 0)
+            return false;
+        if (n == 0)
+            return true;
+    }
+}
+
+void FileReplacement::Discard() noexcept {
+    RemoveTemporary();
 }
 
 void FileReplacement::Commit(bool undoable) {

@@ -46,6 +46,11 @@ class FileReplacement {
 
     // The temporary file, open for writing; once.
     FileDescriptor TakeDescriptor();
+    // Whether the closed temporary file holds exactly the bytes of the existing file it would replace.
+    // False where the file is new, or where either cannot be read.
+    bool SameAsOld() const noexcept;
+    // Removes the temporary file and leaves the file as it is, its times included.
+    void Discard() noexcept;
     // Puts the closed temporary file in place of the file. When undoable, the old file is kept under a
     // temporary name until DropOld() or PutBack(). Throws EInOutError when the rename fails, everything
     // as it was.

@@ -483,6 +483,46 @@ TEST(Replacement, ThroughASymbolicLinkTheTargetGetsTheText) {
     EXPECT_EQ(Names(scene.dir.Path() / "real"), std::set<std::string>{"target.C"});
 }
 
+// A file whose new text is the text it holds is left alone, its time and inode too, so that a build
+// recompiles nothing that depends on it; a file whose text changes is replaced.
+TEST(Replacement, AFileThatWouldGetTheTextItHoldsIsLeftAlone) {
+    Scene scene;
+    const std::vector<std::string> args{"--header", "out.h", "in.bin", "out.C"};
+    ASSERT_EQ(scene.Run(args).status, 0);
+    struct stat before[2] {};
+    const auto age = [&] {
+        // A time long past, so that any write would show.
+        const timespec past[2] = {{1'000'000'000, 0}, {1'000'000'000, 0}};
+        for (int i = 0; i < 2; ++i) {
+            const std::string file = scene.dir / (i == 0 ? "out.C" : "out.h");
+            ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), past, 0), 0);
+            ASSERT_EQ(::stat(file.c_str(), &before[i]), 0);
+        }
+    };
+    const auto kept = [&](int i) {
+        struct stat after {};
+        EXPECT_EQ(::stat((scene.dir / (i == 0 ? "out.C" : "out.h")).c_str(), &after), 0);
+        return after.st_ino == before[i].st_ino && after.st_mtim.tv_sec == before[i].st_mtim.tv_sec;
+    };
+    age();
+    ASSERT_EQ(scene.Run(args).status, 0);
+    EXPECT_TRUE(kept(0));
+    EXPECT_TRUE(kept(1));
+
+    // New bytes of the same size: a new source, the same header.
+    std::string bytes = ReadFile(scene.dir / "in.bin");
+    bytes.back() = static_cast<char>(bytes.back() ^ 1);
+    WriteFile(scene.dir / "in.bin", bytes);
+    age();
+    const CliRun run = scene.Run(args);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_FALSE(kept(0));
+    const std::string job = JobText(scene.dir, scene.dir / "in.bin", 4, "out.C");
+    EXPECT_TRUE(ReadFile(scene.dir / "out.C").ends_with(job.substr(job.find('\n') + 1)));
+    EXPECT_TRUE(kept(1));
+    EXPECT_EQ(Names(scene.dir.Path()), (std::set<std::string>{"in.bin", "out.C", "out.h"}));
+}
+
 TEST(Replacement, APipeIsWrittenDirectly) {
     Scene scene;
     WriteFile(scene.dir / "in.bin", "abc");
