@@ -87,6 +87,21 @@ void WriteLinkageDeclaration(TextOutputFile& out, ElementWidth width, std::strin
     out.Write("#endif\r\n");
 }
 
+// Where the element type is too narrow for the width's values (an unsigned int of 16 bits, as on
+// small microcontrollers), the values would be cut without more than a warning: the header stops the
+// compilation instead. Only <limits.h>, which every C and C++ implementation has, even freestanding.
+void WriteTargetCheck(TextOutputFile& out, ElementWidth width, std::string_view identifier) {
+    if (width == ElementWidth::One)
+        return;
+    const bool four = width == ElementWidth::Four;
+    out.Write(four ? "#include <limits.h>\r\n#if UINT_MAX < 0xFFFFFFFF\r\n#error \"the array "
+                   : "#include <limits.h>\r\n#if USHRT_MAX < 0xFFFF\r\n#error \"the array ");
+    out.Write(identifier);
+    out.Write(four ? " needs an unsigned int of 32 bits, which this target lacks; convert it at width 1 or 2\"\r\n"
+                   : " needs an unsigned short of 16 bits, which this target lacks; convert it at width 1\"\r\n");
+    out.Write("#endif\r\n");
+}
+
 }  // namespace
 
 void WriteArraySource(TextOutputFile& out, const unsigned char* bytes, std::uint64_t count,
@@ -116,6 +131,15 @@ void WriteArrayHeader(TextOutputFile& out, std::uint64_t count, ElementWidth wid
     out.Write(guard);
     out.Write("\r\n#define ");
     out.Write(guard);
+    out.Write("\r\n");
+    WriteTargetCheck(out, width, identifier);
+    std::string sizeName(identifier);
+    for (char& c : sizeName)
+        c = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+    out.Write("#define ");
+    out.Write(sizeName);
+    out.Write("_SIZE ");
+    out.Write(std::to_string(count));
     out.Write("\r\n#ifdef __cplusplus\r\nextern \"C\" {\r\n#endif\r\n");
     std::string bounds = std::to_string(ElementCount(count, width));
     bounds.insert(bounds.begin(), '[');

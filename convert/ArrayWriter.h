@@ -38,8 +38,10 @@ void WriteArraySource(TextOutputFile& out, const unsigned char* bytes, std::uint
 std::uint64_t ElementCount(std::uint64_t count, ElementWidth width) noexcept;
 
 // Writes a header that declares the array with its element count (so sizeof works where it is included)
-// and C linkage, for C and C++, inside an include guard of the given name. Lines end in CR LF like the
-// array source's.
+// and C linkage, for C and C++, inside an include guard of the given name, and defines the input's size
+// in bytes as the identifier in upper case with "_SIZE" ("logo" gives LOGO_SIZE), a plain integer
+// constant. At widths 2 and 4 it stops the compilation with #error where unsigned short or unsigned int
+// is too narrow for the elements. Lines end in CR LF like the array source's.
 void WriteArrayHeader(TextOutputFile& out, std::uint64_t count, ElementWidth width,
                       std::string_view identifier, bool constant, std::string_view guard);
 

@@ -161,13 +161,18 @@ INSTANTIATE_TEST_SUITE_P(
                    "",
                    {{"k.C", Declaration("unsigned int", "k") + "unsigned int\tk[]={\r\n" + AbcRow4},
                     {"k.h",
-                     "#ifndef TABULIX_K_H\r\n#define TABULIX_K_H\r\n#ifdef __cplusplus\r\nextern \"C\" {\r\n"
+                     "#ifndef TABULIX_K_H\r\n#define TABULIX_K_H\r\n#include <limits.h>\r\n"
+                     "#if UINT_MAX < 0xFFFFFFFF\r\n#error \"the array k needs an unsigned int of 32 bits, which "
+                     "this target lacks; convert it at width 1 or 2\"\r\n#endif\r\n#define K_SIZE 3\r\n"
+                     "#ifdef __cplusplus\r\nextern \"C\" {\r\n"
                      "#endif\r\nextern unsigned int\tk[1];\r\n#ifdef __cplusplus\r\n}\r\n#endif\r\n"
                      "#endif\r\n"}}},
         OutputCase{
             "ConstHeaderToStandardOutput",
             {"--const", "-w", "2", "--header", "-", "-n", "abc", "{d}/in.bin", "{d}/abc.c"},
-            "#ifndef TABULIX_ABC_H\r\n#define TABULIX_ABC_H\r\n#ifdef __cplusplus\r\nextern \"C\" {\r\n"
+            "#ifndef TABULIX_ABC_H\r\n#define TABULIX_ABC_H\r\n#include <limits.h>\r\n#if USHRT_MAX < 0xFFFF\r\n"
+            "#error \"the array abc needs an unsigned short of 16 bits, which this target lacks; convert it at "
+            "width 1\"\r\n#endif\r\n#define ABC_SIZE 3\r\n#ifdef __cplusplus\r\nextern \"C\" {\r\n"
             "#endif\r\nextern const unsigned short\tabc[2];\r\n#ifdef __cplusplus\r\n}\r\n#endif\r\n"
             "#endif\r\n",
             {{"abc.c", Declaration("const unsigned short", "abc") +

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -85,6 +86,73 @@ TEST(Linkage, ConstAndHeaderOutputLinksFromCAndCxx) {
     WriteFile(dir / "build.sh", script);
     const std::string command = "sh '" + (dir / "build.sh") + "' 2>&1";
     EXPECT_EQ(std::system(command.c_str()), 0) << script;
+}
+
+// Writes arrays a1 to a9 of 1 to 9 bytes at width w, each with its header, in dir.
+void WriteSizedArrays(const TempDir& dir, int w) {
+    for (int n = 1; n <= 9; ++n) {
+        const std::string name = "a" + std::to_string(n);
+        WriteFile(dir / (name + ".bin"), Sequence(n));
+        const CliRun run = RunCli(dir, {"-w", std::to_string(w), "--header", dir / (name + ".h"),
+                                        dir / (name + ".bin"), dir / (name + ".C")});
+        ASSERT_EQ(run.status, 0) << run.err;
+    }
+}
+
+// The header's byte size is a constant of C and C++ alike, usable in #if and in constant expressions,
+// and the element count stays as it was.
+TEST(Linkage, TheHeaderGivesTheInputsSizeInBytes) {
+    std::string script = "set -e\n";
+    std::vector<std::unique_ptr<TempDir>> dirs;
+    for (const int w : {1, 2, 4}) {
+        const TempDir& dir = *dirs.emplace_back(std::make_unique<TempDir>());
+        WriteSizedArrays(dir, w);
+        std::string check;
+        for (int n = 1; n <= 9; ++n) {
+            const std::string name = "a" + std::to_string(n), size = "A" + std::to_string(n) + "_SIZE";
+            const std::string count = std::to_string((n + w - 1) / w);
+            check += "#include \"" + name + ".h\"\n#if " + size + " != " + std::to_string(n) +
+                     "\n#error wrong size\n#endif\n" + "typedef char " + name + "_checked[" + size + " == " +
+                     std::to_string(n) + " && sizeof " + name + " / sizeof " + name + "[0] == " + count +
+                     " ? 1 : -1];\n";
+        }
+        check += "int main(void) { return 0; }\n";
+        WriteFile(dir / "check.c", check);
+        const std::string sources = " check.c a1.C a2.C a3.C a4.C a5.C a6.C a7.C a8.C a9.C";
+        const std::string flags = " -Wall -Wextra -Werror -pedantic-errors -Wno-unused-local-typedefs";
+        script += "cd '" + dir.Path().string() + "'\n";
+        script += "gcc -std=c99 -x c" + flags + sources + " -o check_c && ./check_c\n";
+        script += "g++ -std=c++11 -x c++" + flags + sources + " -o check_cxx && ./check_cxx\n";
+    }
+    WriteFile(*dirs[0] / "build.sh", script);
+    const std::string command = "sh '" + (*dirs[0] / "build.sh") + "' 2>&1";
+    EXPECT_EQ(std::system(command.c_str()), 0) << script;
+}
+
+// On a target whose unsigned int has 16 bits, the header of a width-4 array stops the compilation
+// with its own message, and the header of a width-1 array compiles.
+TEST(Linkage, TheHeaderStopsWhereUnsignedIntIsNarrow) {
+    if (std::system("command -v avr-gcc >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "avr-gcc (gcc-avr, avr-libc) is not installed";
+    for (const int w : {4, 1}) {
+        SCOPED_TRACE(w);
+        TempDir dir;
+        WriteSizedArrays(dir, w);
+        WriteFile(dir / "check.c", "#include \"a5.h\"\nunsigned long size(void) { return A5_SIZE + sizeof a5; }\n");
+        const std::string command = "cd '" + dir.Path().string() +
+                                    "' && avr-gcc -mmcu=atmega328p -std=c99 -Wall -Werror -c -x c check.c a5.C > out.txt 2>&1";
+        const int status = std::system(command.c_str());
+        const std::string out = ReadFile(dir / "out.txt");
+        if (w == 4) {
+            EXPECT_NE(status, 0);
+            EXPECT_NE(out.find("error: #error \"the array a5 needs an unsigned int of 32 bits, which this target "
+                               "lacks; convert it at width 1 or 2\""),
+                      std::string::npos)
+                << out;
+        } else {
+            EXPECT_EQ(status, 0) << out;
+        }
+    }
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 /* Compares the embedded array with the file given as the argument; exits 0 when they hold the same
-   bytes and the element count fits the file's size. */
+   bytes and the element count and the header's size fit the file's size. */
 #include <stdio.h>
 
 #include "data_bin.h"
@@ -12,8 +12,8 @@ int main(int argc, char** argv) {
     const size_t size = fread(bytes, 1, sizeof bytes, file);
     fclose(file);
     const size_t elements = sizeof data_bin / sizeof data_bin[0];
-    if (elements != (size + 1) / 2) {
-        fprintf(stderr, "%zu elements for %zu bytes\n", elements, size);
+    if (elements != (size + 1) / 2 || DATA_BIN_SIZE != size) {
+        fprintf(stderr, "%zu elements and size %zu for %zu bytes\n", elements, (size_t)DATA_BIN_SIZE, size);
         return 1;
     }
     for (size_t i = 0; i < size; ++i) {

@@ -12,7 +12,7 @@ int main(int argc, char** argv) {
         return 2;
     std::ifstream file(argv[1], std::ios::binary);
     const std::string bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-    if (!file || sizeof blob != bytes.size() ||
+    if (!file || sizeof blob != bytes.size() || BLOB_SIZE != bytes.size() ||
         !std::equal(bytes.begin(), bytes.end(), std::begin(blob),
                     [](char a, unsigned char b) { return static_cast<unsigned char>(a) == b; })) {
         std::cerr << "blob differs from " << argv[1] << "\n";
