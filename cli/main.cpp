@@ -19,6 +19,8 @@
 #include "cli/FileIdentity.h"
 #include "cli/Names.h"
 #include "cli/OutputFile.h"
+#include "cli/ReadBack.h"
+#include "cli/Steps.h"
 #include "convert/ArrayWriter.h"
 #include "convert/Errors.h"
 #include "convert/InputBytes.h"
@@ -29,11 +31,11 @@
 namespace {
 
 using namespace tabulix;
+using cli::InStep;
+using cli::Program;
 
 constexpr int ExitFailure = 1;
 constexpr int ExitUsage = 2;
-
-constexpr std::string_view Program = "tabulix-convert";
 
 struct Options {
     std::string input;
@@ -44,32 +46,8 @@ struct Options {
     std::optional<std::string> header;
 };
 
-// A failed step, told as "FILE: what failed: the system's description", as other tools tell it (the
-// window's error codes would read as errno).
-class StepFailure : public std::runtime_error {
-  public:
-    using std::runtime_error::runtime_error;
-};
-
 std::string Shown(const std::string& path) {
     return path == "-" ? "standard output" : path;
-}
-
-// Runs one step on one file; its failures become StepFailure with the file and the step named.
-template <class Step>
-auto InStep(const std::string& file, const char* what, Step&& step) {
-    try {
-        return step();
-    } catch (const EInOutError& e) {
-        // Without an errno the input was refused as no regular file (a device, a pipe, a socket); any
-        // other such failure is told by the code's own message.
-        const std::string cause = e.SystemError() != 0           ? std::strerror(e.SystemError())
-                                  : e.Code() == CodeAccessDenied ? "not a regular file (use - for a pipe)"
-                                                                 : e.what();
-        throw StepFailure(file + ": " + what + ": " + cause);
-    } catch (const EOutOfMemory&) {
-        throw StepFailure(file + ": " + what + ": " + std::strerror(ENOMEM));
-    }
 }
 
 // The first of CLI11's unexpected arguments that stands where an option may, before any "--", spelled
@@ -91,9 +69,9 @@ int UsageError(const std::string& why) {
     return ExitUsage;
 }
 
-// Parses the command line into options, or returns the exit status when parsing ends the run (help,
-// version, a usage error).
-std::variant<Options, int> Parse(int argc, char** argv) {
+// Parses the command line into options, or a reading back, or returns the exit status when parsing ends
+// the run (help, version, a usage error).
+std::variant<Options, cli::ReadBack, int> Parse(int argc, char** argv) {
     CLI::App app{
         "Writes C source defining one array that holds INPUT's bytes as unsigned hexadecimal\n"
         "elements of 1, 2 or 4 bytes, eight to a line, CR LF line ends.",
@@ -101,9 +79,10 @@ std::variant<Options, int> Parse(int argc, char** argv) {
     app.get_formatter()->column_width(22);
     app.set_help_flag("-h,--help", "show this help and exit");
     Options options;
-    std::string width = "4", name, header, output;
+    std::string width = "4", name, header, output, size;
+    bool check = false, extract = false;
 
-    app.add_option("-w,--width", width, "bytes per element: 1, 2 or 4 (default 4)")
+    CLI::Option* widthOption = app.add_option("-w,--width", width, "bytes per element: 1, 2 or 4 (default 4)")
         ->type_name("N")
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast)
         ->check(CLI::Validator(
@@ -123,7 +102,7 @@ std::variant<Options, int> Parse(int argc, char** argv) {
                     return fault ? "\"" + value + "\" " + fault : "";
                 },
                 "", ""));
-    app.add_flag("--const", options.constant,
+    CLI::Option* constOption = app.add_flag("--const", options.constant,
                  "declare the array const; it links from other files in C and C++ alike");
     CLI::Option* headerOption =
         app.add_option("--header", header, "also write a header declaring the array and its size")
@@ -137,13 +116,32 @@ std::variant<Options, int> Parse(int argc, char** argv) {
                        "the C source to write; - writes standard output (default: INPUT up to its last\n"
                        "\".\" with \".C\"; standard output when INPUT is -)")
             ->type_name("");
+    app.add_flag("--check", check,
+                 "INPUT SOURCE: tell whether the array text SOURCE holds INPUT's bytes:\n"
+                 "exit 0 if so, 1 with where they first differ");
+    app.add_flag("--extract", extract, "SOURCE OUTPUT: write the bytes the array text SOURCE holds");
+    CLI::Option* sizeOption =
+        app.add_option("--size", size, "with --extract: the bytes' count, cutting the last element's padding")
+            ->type_name("N")
+            ->check(CLI::Validator(
+                [](std::string& value) -> std::string {
+                    return !value.empty() && value.size() <= 19 &&
+                                   value.find_first_not_of("0123456789") == std::string::npos
+                               ? ""
+                               : "--size must be a number of bytes, not \"" + value + "\"";
+                },
+                "", ""));
     app.set_version_flag("--version", std::string(Program) + " (TABULIX) " + std::string(VersionNumber),
                          "show the version and exit");
     app.footer(
         "The array is named after OUTPUT's file name up to its first \".\" unless --name is given;\n"
         "--name is needed when the text goes to standard output. A regular OUTPUT is replaced only\n"
         "once the new text is complete. Exit status: 0 on success, 1 when a file step fails, 2 on a\n"
-        "usage error.");
+        "usage error.\n\n"
+        "  tabulix-convert --check INPUT SOURCE\n"
+        "  tabulix-convert --extract [--size N] SOURCE OUTPUT\n"
+        "read an array text back. --check exits 2 when a file cannot be read or SOURCE is not an\n"
+        "array text as this program writes it.");
 
     // CLI11 reads "--name=" (an empty value) as "--name" taking the next argument; an empty value given
     // this way must stay empty. CLI11 wants the arguments last first.
@@ -171,6 +169,28 @@ std::variant<Options, int> Parse(int argc, char** argv) {
     } catch (const CLI::ParseError& e) {
         return UsageError(e.what());
     }
+
+    if (check || extract) {
+        const char* mode = check ? "--check" : "--extract";
+        if (check && extract)
+            return UsageError("--check and --extract cannot go together");
+        for (const CLI::Option* conversion : {widthOption, nameOption, constOption, headerOption})
+            if (conversion->count() > 0)
+                return UsageError(conversion->get_name() + " does not go with " + mode);
+        if (check && sizeOption->count() > 0)
+            return UsageError("--size goes with --extract only");
+        if (outputOption->count() == 0)
+            return UsageError(check ? "--check needs INPUT and SOURCE" : "--extract needs SOURCE and OUTPUT");
+        if (check && options.input == "-" && output == "-")
+            return UsageError("INPUT and SOURCE cannot both be standard input");
+        cli::ReadBack run{check ? cli::ReadBack::Mode::Check : cli::ReadBack::Mode::Extract, options.input,
+                          output, std::nullopt};
+        if (sizeOption->count() > 0)
+            run.size = std::stoull(size);
+        return run;
+    }
+    if (sizeOption->count() > 0)
+        return UsageError("--size goes with --extract only");
 
     options.width = SettleWidth(std::stoi(width));  // 1, 2 or 4, as checked above
     if (headerOption->count() > 0)
@@ -253,10 +273,12 @@ void Convert(const Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::variant<Options, int> parsed = Parse(argc, argv);
+    std::variant<Options, cli::ReadBack, int> parsed = Parse(argc, argv);
     if (const int* status = std::get_if<int>(&parsed))
         return *status;
     cli::InstallSignalCleanup();
+    if (const cli::ReadBack* run = std::get_if<cli::ReadBack>(&parsed))
+        return cli::RunReadBack(*run);
     try {
         Convert(std::get<Options>(parsed));
     } catch (const std::exception& e) {

@@ -207,8 +207,13 @@ std::size_t ArrayReader::Read(unsigned char* out, std::size_t count) {
     const auto width = static_cast<std::size_t>(Bytes(text_.width));
     std::size_t done = 0;
     for (; done < count && !ended_; ++done) {
-        if (static_cast<std::size_t>(end_ - at_) < ElementSpan)
+        // More text is read only for the first element of a call, so that a caller comparing as it goes
+        // never waits for text it may not need.
+        if (static_cast<std::size_t>(end_ - at_) < ElementSpan && !atTextEnd_) {
+            if (done > 0)
+                break;
             Fill(ElementSpan);
+        }
         const char* p = at_;
         if (p[0] != '0')
             Refuse(p, elements_ == 0 ? "\"0x\" or \"};\"" : "\"0x\"");

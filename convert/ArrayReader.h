@@ -54,8 +54,9 @@ class ArrayReader {
     const ArrayText& Text() const noexcept { return text_; }
 
     // Decodes up to count further elements into out, width bytes each, least significant byte first, and
-    // returns how many it decoded: fewer than count only once the array has ended, and then the text
-    // has been seen to end after it. Throws as the constructor does.
+    // returns how many it decoded: 0 only once the array has ended and the text has been seen to end
+    // after it. Text is read only until one more element is there: from a pipe a call may return fewer
+    // than the text holds. Throws as the constructor does.
     std::size_t Read(unsigned char* out, std::size_t count);
 
     // The elements decoded so far.

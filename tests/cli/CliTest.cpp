@@ -93,7 +93,17 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"HeaderIsOutput", {"--header", "{d}/in.C", "{d}/in.bin"}, "--header must not name OUTPUT"},
         UsageCase{"HeaderAndOutputBothStandardOutput",
                   {"-n", "x", "--header", "-", "{d}/in.bin", "-"},
-                  "--header and OUTPUT cannot both be standard output"}),
+                  "--header and OUTPUT cannot both be standard output"},
+        UsageCase{"CheckWithOneOperand", {"--check", "{d}/in.bin"}, "--check needs INPUT and SOURCE"},
+        UsageCase{"CheckBothFromStandardInput", {"--check", "-", "-"},
+                  "INPUT and SOURCE cannot both be standard input"},
+        UsageCase{"CheckAndExtract", {"--check", "--extract", "{d}/in.bin", "{d}/s.C"},
+                  "--check and --extract cannot go together"},
+        UsageCase{"CheckWithWidth", {"--check", "-w1", "{d}/in.bin", "{d}/s.C"}, "--width does not go with --check"},
+        UsageCase{"ExtractWithConst", {"--extract", "--const", "{d}/s.C", "{d}/o"}, "--const does not go with --extract"},
+        UsageCase{"SizeWithoutExtract", {"--size", "3", "{d}/in.bin"}, "--size goes with --extract only"},
+        UsageCase{"SizeNotANumber", {"--extract", "--size", "-1", "{d}/s.C", "{d}/o"},
+                  "--size: --size must be a number of bytes, not \"-1\""}),
     [](const testing::TestParamInfo<UsageCase>& info) { return std::string(info.param.name); });
 
 // The declaration a header-described or const array's source begins with.

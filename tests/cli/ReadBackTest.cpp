@@ -1,0 +1,228 @@
+// Array texts read back by tabulix-convert: --check tells whether a text still holds a file's bytes and
+// where it first differs, --extract writes the bytes again; texts that are not the converter's are
+// refused with their line and column.
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "RunCli.h"
+#include "convert/FileDescriptor.h"
+
+namespace tabulix::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// 21 bytes: three rows at width 1, two at width 2, one at width 4 (its last element padded).
+const std::string Letters = "abcdefghijklmnopqrstu";
+
+// The converter's text for bytes, with the options given; CR LF made LF where asked.
+std::string SourceFor(const TempDir& dir, const std::string& bytes, std::vector<std::string> options,
+                      bool lf = false) {
+    WriteFile(dir / "original.bin", bytes);
+    options.insert(options.end(), {"-n", "x", dir / "original.bin", dir / "made.C"});
+    const CliRun run = RunCli(dir, options);
+    EXPECT_EQ(run.status, 0) << run.err;
+    std::string text = ReadFile(dir / "made.C");
+    fs::remove(dir / "original.bin");
+    fs::remove(dir / "made.C");
+    if (lf)
+        text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
+    return text;
+}
+
+struct CheckCase {
+    const char* name;
+    std::string original;  // converted into the source
+    std::vector<std::string> options;
+    bool lf;
+    std::string input;  // checked against it
+    int status;
+    std::string out;  // after "{d}/s.C:"
+};
+
+void PrintTo(const CheckCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class Checks : public testing::TestWithParam<CheckCase> {};
+
+TEST_P(Checks, TellsWhereTheTextFirstDiffers) {
+    const CheckCase& c = GetParam();
+    TempDir dir;
+    WriteFile(dir / "s.C", SourceFor(dir, c.original, c.options, c.lf));
+    WriteFile(dir / "in.bin", c.input);
+    const CliRun run = RunCli(dir, {"--check", dir / "in.bin", dir / "s.C"});
+    EXPECT_EQ(run.status, c.status) << run.err;
+    EXPECT_EQ(run.err, "");
+    std::string out = c.out;
+    for (std::size_t at; (at = out.find("INPUT")) != std::string::npos;)
+        out.replace(at, 5, dir / "in.bin");
+    EXPECT_EQ(run.out, c.status == 0 ? "" : dir / "s.C" + ":" + out + "\n");
+}
+
+std::string With(std::string bytes, std::size_t at, char c) {
+    bytes[at] = c;
+    return bytes;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , Checks,
+    testing::Values(
+        CheckCase{"MatchWidth1", Letters, {"-w1"}, false, Letters, 0, ""},
+        CheckCase{"MatchWidth2LfConst", Letters, {"-w2", "--const"}, true, Letters, 0, ""},
+        CheckCase{"MatchWidth4Linkage", Letters, {"--header", "/dev/null"}, false, Letters, 0, ""},
+        CheckCase{"MatchEmpty", "", {"-w2"}, false, "", 0, ""},
+        // The last element's padding reads as zeros, whether the file holds them or not.
+        CheckCase{"MatchPaddingGivenAsZeros", Letters, {}, false, Letters + '\0', 0, ""},
+        CheckCase{"FirstElementWidth1", Letters, {"-w1"}, false, With(Letters, 0, 'X'), 1,
+                  "2: element 0 is 0x61, INPUT gives 0x58"},
+        CheckCase{"MiddleElementWidth2Const", Letters, {"-w2", "--const"}, false, With(Letters, 10, 'K'), 1,
+                  "7: element 5 is 0x6C6B, INPUT gives 0x6C4B"},
+        CheckCase{"LastElementOnItsOwnRowLf", Letters, {"-w1"}, true, With(Letters, 20, 'U'), 1,
+                  "4: element 20 is 0x75, INPUT gives 0x55"},
+        CheckCase{"LastPaddedElementWidth4", Letters, {}, false, Letters + 'v', 1,
+                  "2: element 5 is 0x00000075, INPUT gives 0x00007675"},
+        CheckCase{"InputShorterWidth2", Letters, {"-w2"}, false, Letters.substr(0, 18), 1,
+                  "3: element 9 is 0x7473, INPUT ends after 9 elements"},
+        CheckCase{"InputLongerWidth1", Letters.substr(0, 16), {"-w1"}, false, Letters, 1,
+                  "3: the array ends after 16 elements, INPUT gives more"},
+        CheckCase{"EmptyArrayInputNot", "", {"-w4"}, false, "a", 1,
+                  "2: the array ends after 0 elements, INPUT gives more"}),
+    [](const testing::TestParamInfo<CheckCase>& info) { return std::string(info.param.name); });
+
+TEST(Check, TheWindowsFiles) {
+    TempDir dir;
+    const std::string bytes = RandomBytes(1000, 7);
+    WriteFile(dir / "logo.bin", bytes);
+    WriteFile(dir / "logo.C", JobText(dir, dir / "logo.bin", 2, "写真 1.C"));
+    EXPECT_EQ(RunCli(dir, {"--check", dir / "logo.bin", dir / "logo.C"}).status, 0);
+    WriteFile(dir / "logo.bin", With(bytes, 999, '\x01'));
+    const CliRun run = RunCli(dir, {"--check", dir / "logo.bin", dir / "logo.C"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.out.find(":64: element 499 is "), std::string::npos) << run.out;
+}
+
+// Neither file is read further than the first difference: both are pipes that stay open.
+TEST(Check, StopsAtTheFirstDifference) {
+    TempDir dir;
+    const std::string bytes = RandomBytes(100000, 3);
+    const std::string source = SourceFor(dir, bytes, {"-w1"});
+    for (const char* fifo : {"in.fifo", "s.fifo"})
+        ASSERT_EQ(::mkfifo((dir / fifo).c_str(), 0600), 0);
+    // Opened for reading and writing, so that neither open waits and the pipes never end.
+    const FileDescriptor input(::open((dir / "in.fifo").c_str(), O_RDWR | O_CLOEXEC));
+    const FileDescriptor text(::open((dir / "s.fifo").c_str(), O_RDWR | O_CLOEXEC));
+    const std::string head = source.substr(0, 4000);
+    ASSERT_EQ(::write(text.Get(), head.data(), head.size()), static_cast<ssize_t>(head.size()));
+    const char other = static_cast<char>(~bytes[0]);
+    ASSERT_EQ(::write(input.Get(), &other, 1), 1);
+    const CliRun run = RunCli(dir, {"--check", dir / "in.fifo", dir / "s.fifo"}, InChild([] { ::alarm(60); }));
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_NE(run.out.find(":2: element 0 is "), std::string::npos) << run.out;
+}
+
+struct RefusedCase {
+    const char* name;
+    std::vector<std::string> args;  // "{d}" stands for the folder
+    std::string text;               // s.C
+    int status;
+    std::string err;
+};
+
+void PrintTo(const RefusedCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class Refused : public testing::TestWithParam<RefusedCase> {};
+
+// Nothing is written, and an existing OUTPUT keeps its bytes.
+TEST_P(Refused, WithTheLineAndColumnOrTheCause) {
+    const RefusedCase& c = GetParam();
+    TempDir dir;
+    WriteFile(dir / "s.C", c.text);
+    WriteFile(dir / "in.bin", "abc");
+    WriteFile(dir / "out.bin", "old");
+    std::vector<std::string> args;
+    std::string err = c.err;
+    for (std::string a : c.args) {
+        for (std::size_t at; (at = a.find("{d}")) != std::string::npos;)
+            a.replace(at, 3, dir.Path().string());
+        args.push_back(a);
+    }
+    for (std::size_t at; (at = err.find("{d}")) != std::string::npos;)
+        err.replace(at, 3, dir.Path().string());
+    const CliRun run = RunCli(dir, args);
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_EQ(run.err, err);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(ReadFile(dir / "out.bin"), "old");
+    EXPECT_EQ(Names(dir.Path()), (std::set<std::string>{"in.bin", "out.bin", "s.C"}));
+}
+
+const std::string Abc2 = "unsigned short\tx[]={\r\n0x6261,0x0063};\r\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    , Refused,
+    testing::Values(
+        RefusedCase{"CheckNoArrayText", {"--check", "{d}/in.bin", "{d}/in.bin"}, "", 2,
+                    "{d}/in.bin:1:1: expected \"unsigned\", \"const\" or \"#ifdef __cplusplus\"\n"},
+        RefusedCase{"CheckTruncated", {"--check", "{d}/in.bin", "{d}/s.C"}, Abc2.substr(0, 30), 2,
+                    "{d}/s.C:2:9: expected \"0x\"\n"},
+        RefusedCase{"CheckDamagedAfterTheBytes", {"--check", "{d}/in.bin", "{d}/s.C"}, Abc2 + "x", 2,
+                    "{d}/s.C:3:1: expected the end of the text\n"},
+        RefusedCase{"CheckMissingSource", {"--check", "{d}/in.bin", "{d}/none.C"}, "", 2,
+                    "tabulix-convert: {d}/none.C: cannot read the source: No such file or directory\n"},
+        RefusedCase{"CheckSourceIsAFolder", {"--check", "{d}/in.bin", "{d}"}, "", 2,
+                    "tabulix-convert: {d}: cannot read the source: Is a directory\n"},
+        RefusedCase{"CheckMissingInput", {"--check", "{d}/none.bin", "{d}/s.C"}, Abc2, 2,
+                    "tabulix-convert: {d}/none.bin: cannot read the input: No such file or directory\n"},
+        RefusedCase{"ExtractDamaged", {"--extract", "{d}/s.C", "{d}/out.bin"}, Abc2.substr(0, 25) + "a,", 2,
+                    "{d}/s.C:2:4: expected an upper-case hexadecimal digit\n"},
+        RefusedCase{"ExtractSizeTooLarge", {"--extract", "--size", "5", "{d}/s.C", "{d}/out.bin"}, Abc2, 1,
+                    "tabulix-convert: {d}/s.C: 2 elements of 2 bytes hold 3 or 4 bytes, not --size 5\n"},
+        RefusedCase{"ExtractSizeCutsAnElement", {"--extract", "--size", "2", "{d}/s.C", "{d}/out.bin"}, Abc2, 1,
+                    "tabulix-convert: {d}/s.C: 2 elements of 2 bytes hold 3 or 4 bytes, not --size 2\n"},
+        RefusedCase{"ExtractSizeCutsNonZero", {"--extract", "--size", "3", "{d}/s.C", "{d}/out.bin"},
+                    "unsigned short\tx[]={\r\n0x6261,0x4163};\r\n", 1,
+                    "tabulix-convert: {d}/s.C:2: element 1 is 0x4163: --size 3 would cut bytes that are not 0\n"},
+        RefusedCase{"ExtractSizeWidth1", {"--extract", "--size", "2", "{d}/s.C", "{d}/out.bin"},
+                    "unsigned char\tx[]={\r\n0x61,0x62,0x63};\r\n", 1,
+                    "tabulix-convert: {d}/s.C: 3 elements of 1 byte hold 3 bytes, not --size 2\n"},
+        RefusedCase{"ExtractToFullDevice", {"--extract", "{d}/s.C", "/dev/full"}, Abc2, 1,
+                    "tabulix-convert: /dev/full: cannot write the output: No space left on device\n"}),
+    [](const testing::TestParamInfo<RefusedCase>& info) { return std::string(info.param.name); });
+
+TEST(Extract, GivesTheBytesBackAtEveryWidthWithAndWithoutSize) {
+    TempDir dir;
+    for (const int width : {1, 2, 4}) {
+        for (std::size_t size = 0; size <= 17; ++size) {
+            const std::string bytes = RandomBytes(size, static_cast<unsigned>(size + 10 * width));
+            const bool lf = size % 3 == 0;
+            std::vector<std::string> options{"-w", std::to_string(width)};
+            if (size % 2 == 1)
+                options.push_back("--const");
+            WriteFile(dir / "s.C", SourceFor(dir, bytes, options, lf));
+            std::string padded = bytes;
+            padded.resize((size + width - 1) / width * width, '\0');
+            SCOPED_TRACE("width " + std::to_string(width) + ", " + std::to_string(size) + " bytes");
+
+            CliRun run = RunCli(dir, {"--extract", dir / "s.C", dir / "out.bin"});
+            ASSERT_EQ(run.status, 0) << run.err;
+            EXPECT_TRUE(ReadFile(dir / "out.bin") == padded);
+            // Through the standard streams, cut to the size.
+            run = RunCli(dir, {"--extract", "--size", std::to_string(size), "-", "-"}, FromStdin(dir / "s.C"));
+            ASSERT_EQ(run.status, 0) << run.err;
+            EXPECT_TRUE(run.out == bytes);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace tabulix::test
