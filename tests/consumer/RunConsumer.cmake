@@ -1,6 +1,7 @@
 # Builds the consumer project against TABULIX, runs its checks, changes the embedded file and checks
-# that a rebuild picks the change up, and that a build with nothing changed does nothing. With the
-# source tree added, the consumer's `cmake --install` installs nothing of TABULIX's.
+# that a rebuild picks the change up, and that a build with nothing changed does nothing. Its CTest test
+# of a committed array text passes, then fails once the text's file changes. With the source tree
+# added, the consumer's `cmake --install` installs nothing of TABULIX's.
 #   cmake -DVIA=package|subdirectory|fetchcontent [-DCXX_ONLY=ON] -DTABULIX_SOURCE_DIR=...
 #         -DTABULIX_BUILD_DIR=... -DVERSION=<the package's> -DWORK=<empty folder> -DGENERATOR=...
 #         -P RunConsumer.cmake
@@ -37,6 +38,15 @@ endfunction()
 file(WRITE "${WORK}/src/data.bin" "first contents\n")
 run(${CMAKE_COMMAND} -S "${WORK}/src" -B "${WORK}/build" -G "${GENERATOR}" ${options})
 build_and_check()
+
+# The committed array text matches its file, until the file changes.
+run(${CMAKE_CTEST_COMMAND} --test-dir "${WORK}/build" -C Debug)
+file(APPEND "${WORK}/src/asset.txt" "x")
+execute_process(COMMAND ${CMAKE_CTEST_COMMAND} --test-dir "${WORK}/build" -C Debug --output-on-failure
+                RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE out)
+if(status EQUAL 0 OR NOT out MATCHES "asset.C:5: element 24 is 0x000A, [^\n]*asset.txt gives 0x780A")
+    message(FATAL_ERROR "the check passed after the file changed (${status}):\n${out}")
+endif()
 file(WRITE "${WORK}/src/data.bin" "the second contents, longer than the first\n")
 build_and_check()
 
