@@ -10,7 +10,7 @@ _tabulix_convert()
             COMPREPLY=($(compgen -W '1 2 4' -- "$cur"))
             return
             ;;
-        -n | --name)
+        -n | --name | --size)
             return
             ;;
         --header)
@@ -24,7 +24,14 @@ _tabulix_convert()
     $split && return
 
     if [[ $cur == -* ]]; then
-        COMPREPLY=($(compgen -W '--width --name --const --header --help --version' -- "$cur"))
+        # Reading an array back takes no conversion options.
+        local options='--width --name --const --header --check --extract --help --version'
+        if [[ " ${words[*]} " == *" --check "* ]]; then
+            options='--help'
+        elif [[ " ${words[*]} " == *" --extract "* ]]; then
+            options='--size --help'
+        fi
+        COMPREPLY=($(compgen -W "$options" -- "$cur"))
         [[ ${COMPREPLY-} == *= ]] && compopt -o nospace
         return
     fi

@@ -51,8 +51,13 @@ TEST_P(Completion, Offers) {
 INSTANTIATE_TEST_SUITE_P(
     , Completion,
     testing::Values(CompletionCase{"LongOptions", {"--he"}, "--header\n--help\n"},
-                    CompletionCase{
-                        "AllOptions", {"-"}, "--const\n--header\n--help\n--name\n--version\n--width\n"},
+                    CompletionCase{"AllOptions",
+                                   {"-"},
+                                   "--check\n--const\n--extract\n--header\n--help\n--name\n--version\n--width\n"},
+                    CompletionCase{"NoConversionOptionsWithCheck", {"--check", "-"}, "--help\n"},
+                    CompletionCase{"SizeWithExtract", {"--extract", "logo.png", "-"}, "--help\n--size\n"},
+                    CompletionCase{"NoGuessForASize", {"--extract", "--size", ""}, "\n"},
+                    CompletionCase{"FilesAfterCheck", {"--check", "logo.png", "lo"}, "logo.h\nlogo.png\n"},
                     CompletionCase{"Widths", {"-w", ""}, "1\n2\n4\n"},
                     CompletionCase{"NoGuessForAName", {"--name", ""}, "\n"},
                     CompletionCase{"FilesForTheHeader", {"--header", "logo."}, "logo.h\nlogo.png\n"},
