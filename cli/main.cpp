@@ -140,8 +140,8 @@ std::variant<Options, cli::ReadBack, int> Parse(int argc, char** argv) {
         "usage error.\n\n"
         "  tabulix-convert --check INPUT SOURCE\n"
         "  tabulix-convert --extract [--size N] SOURCE OUTPUT\n"
-        "read an array text back. --check exits 2 when a file cannot be read or SOURCE is not an\n"
-        "array text as this program writes it.");
+        "read an array text back. --check exits 0 when SOURCE holds INPUT's bytes, 1 where they\n"
+        "differ, 2 when a file cannot be read or SOURCE is no array text as this program writes.");
 
     // CLI11 reads "--name=" (an empty value) as "--name" taking the next argument; an empty value given
     // this way must stay empty. CLI11 wants the arguments last first.
