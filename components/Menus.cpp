@@ -9,6 +9,7 @@
 
 #include "components/Forms.h"
 #include "components/Guard.h"
+#include "components/ModalScope.h"
 
 namespace tabulix {
 
@@ -26,6 +27,18 @@ QMenuBar* BarOf(QObject* object) {
 }
 }  // namespace
 
+namespace detail {
+QWidget* FocusOutsideTheMenu(QWidget* focus) {
+    auto* bar = qobject_cast<QMenuBar*>(focus);
+    if (!bar)
+        return focus;
+    for (QObject* child : bar->window()->children())
+        if (auto* menu = dynamic_cast<TMainMenu*>(child); menu && menu->MenuBar() == bar)
+            return menu->FocusBeforeBar();
+    return nullptr;
+}
+}  // namespace detail
+
 TMainMenu::TMainMenu(TForm* owner) : QObject(owner), bar_(owner->menuBar()) {
     bar_->setNativeMenuBar(false);
     // The menu bar keeps the system's menu font instead of the form's.
@@ -41,6 +54,10 @@ TMainMenu::TMainMenu(TForm* owner) : QObject(owner), bar_(owner->menuBar()) {
         QCoreApplication::sendEvent(owner, &press);
         QKeyEvent release(QEvent::KeyRelease, Qt::Key_Alt, Qt::NoModifier);
         QCoreApplication::sendEvent(owner, &release);
+    });
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
+        if (now == bar_ && old && old != bar_ && old->window() == bar_->window())
+            focusBeforeBar_ = old;
     });
 }
 

@@ -9,6 +9,8 @@
 // Captions are shown as given: an "&" is a literal character, never an accelerator mark.
 
 #include <QObject>
+#include <QPointer>
+#include <QWidget>
 #include <functional>
 #include <string>
 
@@ -24,9 +26,13 @@ class TMainMenu : public QObject {
   public:
     explicit TMainMenu(TForm* owner);
     QMenuBar* MenuBar() const { return bar_; }
+    // The control that had the focus when the bar last took the keyboard (F10, Alt), or null. A box opened
+    // from the bar gives the focus back to it: the bar forgets it once the box takes the focus away.
+    QWidget* FocusBeforeBar() const { return focusBeforeBar_; }
 
   private:
     QMenuBar* bar_;
+    QPointer<QWidget> focusBeforeBar_;
 };
 
 class TMenuItem : public QObject {

@@ -40,7 +40,8 @@ QWidget* WindowToReturnTo() {
 
 }  // namespace
 
-ModalScope::ModalScope() : previous_(WindowToReturnTo()) {
+ModalScope::ModalScope()
+    : previous_(WindowToReturnTo()), focus_(previous_ ? FocusOutsideTheMenu(previous_->focusWidget()) : nullptr) {
     if (QWidget* grabber = QWidget::mouseGrabber())
         grabber->releaseMouse();
     CancelSpinRepeats();
@@ -55,6 +56,10 @@ ModalScope::~ModalScope() {
     for (auto it = suspendedCursors_.rbegin(); it != suspendedCursors_.rend(); ++it)
         QApplication::setOverrideCursor(*it);
     if (previous_ && previous_->isVisible()) {
+        // A menu bar that opened the scope by keys keeps the window's focus, and would get it back with
+        // the window while no longer taking keys: the control gets it instead, as the window activates.
+        if (focus_ && focus_->window() == previous_ && focus_->isVisible())
+            focus_->setFocus(Qt::ActiveWindowFocusReason);
         AwaitActivation(previous_);
         previous_->activateWindow();
     }

@@ -17,7 +17,8 @@ class ModalScope {
     ModalScope(const ModalScope&) = delete;
     ModalScope& operator=(const ModalScope&) = delete;
 
-    // The window that was active when the scope began, activated again when it ends; may be null. Between
+    // The window that was active when the scope began, activated again when it ends with the focus on
+    // the control that had it before the menu was entered, however the scope was opened; may be null. Between
     // two prompts in a row no window may be active yet, as activation is asynchronous under X: then it is
     // the window the scope before handed the activation back to.
     QWidget* Previous() const { return previous_; }
@@ -26,11 +27,16 @@ class ModalScope {
 
   private:
     QPointer<QWidget> previous_;
+    QPointer<QWidget> focus_;  // the control in previous_ that gets the focus back
     std::vector<QCursor> suspendedCursors_;
 };
 
 // Stops every spin button held down (defined with the spin field).
 void CancelSpinRepeats();
+
+// The control that holds the focus for the user: focus itself, unless it is a menu bar that has the
+// keyboard; then the control that had the focus before the bar took it, or null (defined with the menu).
+QWidget* FocusOutsideTheMenu(QWidget* focus);
 
 // Sizes and places a top-level widget that is about to be mapped (call it from its showEvent), by its
 // outer size, frame included where the window system tells the frame in advance: the outer size is

@@ -8,6 +8,8 @@
 #include <QTest>
 #include <functional>
 #include <stdexcept>
+#include <string>
+#include <utility>
 
 #include "TestForm.h"
 #include "components/Menus.h"
@@ -84,6 +86,41 @@ TEST(Menus, F10ReachesTheMenuBarAsAloneAltDoes) {
         QTest::keyClick(bar, Qt::Key_Escape);
         EXPECT_TRUE(form.SpinEdit1->hasFocus());
         EXPECT_EQ(form.loads, 0);
+    }
+}
+
+// A box opened from the menu, by keys or by the mouse, gives the focus back to the control that had it
+// before the menu was entered, so that the keys reach that control again.
+TEST(Menus, ABoxOpenedFromTheMenuGivesTheFocusBackToTheControl) {
+    const std::pair<const char*, std::function<void(MenuForm&)>> ways[] = {
+        {"F10, Right, Return",
+         [](MenuForm& form) {
+             QTest::keyClick(QApplication::focusWidget(), Qt::Key_F10);
+             QTest::keyClick(form.MainMenu1->MenuBar(), Qt::Key_Right);
+             QTest::keyClick(form.MainMenu1->MenuBar(), Qt::Key_Return);
+         }},
+        {"a click on Version",
+         [](MenuForm& form) {
+             QMenuBar* bar = form.MainMenu1->MenuBar();
+             QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier,
+                               bar->actionGeometry(form.Version1->Action()).center());
+         }},
+    };
+    for (const auto& [name, open] : ways) {
+        for (QWidget* (*control)(MenuForm&) : {+[](MenuForm& f) -> QWidget* { return f.BitBtn1; },
+                                               +[](MenuForm& f) -> QWidget* { return f.SpinEdit1; }}) {
+            MenuForm form;
+            ASSERT_TRUE(form.Open());
+            QWidget* focus = control(form);
+            SCOPED_TRACE(std::string(name) + ", from " + focus->metaObject()->className());
+            focus->setFocus(Qt::TabFocusReason);
+            tabulix::testing::ModalAnswer answer(
+                {[](QWidget* box) { QTest::keyClick(box->focusWidget() ? box->focusWidget() : box, Qt::Key_Return); }});
+            open(form);
+            EXPECT_EQ(answer.Answered(), 1);
+            QTRY_COMPARE(QApplication::activeWindow(), &form);
+            EXPECT_EQ(QApplication::focusWidget(), focus);
+        }
     }
 }
 
