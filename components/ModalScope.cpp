@@ -41,7 +41,8 @@ QWidget* WindowToReturnTo() {
 }  // namespace
 
 ModalScope::ModalScope()
-    : previous_(WindowToReturnTo()), focus_(previous_ ? FocusOutsideTheMenu(previous_->focusWidget()) : nullptr) {
+    : previous_(WindowToReturnTo()),
+      focus_(previous_ ? FocusOutsideTheMenu(previous_->focusWidget()) : nullptr) {
     if (QWidget* grabber = QWidget::mouseGrabber())
         grabber->releaseMouse();
     CancelSpinRepeats();

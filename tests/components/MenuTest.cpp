@@ -107,15 +107,15 @@ TEST(Menus, ABoxOpenedFromTheMenuGivesTheFocusBackToTheControl) {
          }},
     };
     for (const auto& [name, open] : ways) {
-        for (QWidget* (*control)(MenuForm&) : {+[](MenuForm& f) -> QWidget* { return f.BitBtn1; },
-                                               +[](MenuForm& f) -> QWidget* { return f.SpinEdit1; }}) {
+        for (const bool fromField : {false, true}) {
+            SCOPED_TRACE(std::string(name) + (fromField ? ", from the field" : ", from the button"));
             MenuForm form;
             ASSERT_TRUE(form.Open());
-            QWidget* focus = control(form);
-            SCOPED_TRACE(std::string(name) + ", from " + focus->metaObject()->className());
+            QWidget* focus = fromField ? static_cast<QWidget*>(form.SpinEdit1) : form.BitBtn1;
             focus->setFocus(Qt::TabFocusReason);
-            tabulix::testing::ModalAnswer answer(
-                {[](QWidget* box) { QTest::keyClick(box->focusWidget() ? box->focusWidget() : box, Qt::Key_Return); }});
+            tabulix::testing::ModalAnswer answer({[](QWidget* box) {
+                QTest::keyClick(box->focusWidget() ? box->focusWidget() : box, Qt::Key_Return);
+            }});
             open(form);
             EXPECT_EQ(answer.Answered(), 1);
             QTRY_COMPARE(QApplication::activeWindow(), &form);
