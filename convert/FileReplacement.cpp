@@ -209,11 +209,13 @@ bool FileReplacement::SameAsOld() const noexcept {
         return false;
     const int folder = place_.folder.Get();
     const FileDescriptor fresh(::openat(folder, temporary_.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-    const FileDescriptor old(::openat(folder, place_.name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    struct stat freshSt {}, oldSt {};
-    if (fresh.Get() < 0 || old.Get() < 0 || ::fstat(fresh.Get(), &freshSt) != 0 || ::fstat(old.Get(), &oldSt) != 0 ||
-        !S_ISREG(oldSt.st_mode) || oldSt.st_dev != place_.st.st_dev || oldSt.st_ino != place_.st.st_ino ||
-        oldSt.st_size != freshSt.st_size)
+    const FileDescriptor old(
+        ::openat(folder, place_.name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat freshSt {
+    }, oldSt{};
+    if (fresh.Get() < 0 || old.Get() < 0 || ::fstat(fresh.Get(), &freshSt) != 0 ||
+        ::fstat(old.Get(), &oldSt) != 0 || !S_ISREG(oldSt.st_mode) || oldSt.st_dev != place_.st.st_dev ||
+        oldSt.st_ino != place_.st.st_ino || oldSt.st_size != freshSt.st_size)
         return false;
     constexpr std::size_t block = 1 << 20;
     const std::unique_ptr<char[]> a(new (std::nothrow) char[block]), b(new (std::nothrow) char[block]);

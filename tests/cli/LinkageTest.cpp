@@ -112,9 +112,9 @@ TEST(Linkage, TheHeaderGivesTheInputsSizeInBytes) {
             const std::string name = "a" + std::to_string(n), size = "A" + std::to_string(n) + "_SIZE";
             const std::string count = std::to_string((n + w - 1) / w);
             check += "#include \"" + name + ".h\"\n#if " + size + " != " + std::to_string(n) +
-                     "\n#error wrong size\n#endif\n" + "typedef char " + name + "_checked[" + size + " == " +
-                     std::to_string(n) + " && sizeof " + name + " / sizeof " + name + "[0] == " + count +
-                     " ? 1 : -1];\n";
+                     "\n#error wrong size\n#endif\n" + "typedef char " + name + "_checked[" + size +
+                     " == " + std::to_string(n) + " && sizeof " + name + " / sizeof " + name +
+                     "[0] == " + count + " ? 1 : -1];\n";
         }
         check += "int main(void) { return 0; }\n";
         WriteFile(dir / "check.c", check);
@@ -138,16 +138,19 @@ TEST(Linkage, TheHeaderStopsWhereUnsignedIntIsNarrow) {
         SCOPED_TRACE(w);
         TempDir dir;
         WriteSizedArrays(dir, w);
-        WriteFile(dir / "check.c", "#include \"a5.h\"\nunsigned long size(void) { return A5_SIZE + sizeof a5; }\n");
-        const std::string command = "cd '" + dir.Path().string() +
-                                    "' && avr-gcc -mmcu=atmega328p -std=c99 -Wall -Werror -c -x c check.c a5.C > out.txt 2>&1";
+        WriteFile(dir / "check.c",
+                  "#include \"a5.h\"\nunsigned long size(void) { return A5_SIZE + sizeof a5; }\n");
+        const std::string command =
+            "cd '" + dir.Path().string() +
+            "' && avr-gcc -mmcu=atmega328p -std=c99 -Wall -Werror -c -x c check.c a5.C > out.txt 2>&1";
         const int status = std::system(command.c_str());
         const std::string out = ReadFile(dir / "out.txt");
         if (w == 4) {
             EXPECT_NE(status, 0);
-            EXPECT_NE(out.find("error: #error \"the array a5 needs an unsigned int of 32 bits, which this target "
-                               "lacks; convert it at width 1 or 2\""),
-                      std::string::npos)
+            EXPECT_NE(
+                out.find("error: #error \"the array a5 needs an unsigned int of 32 bits, which this target "
+                         "lacks; convert it at width 1 or 2\""),
+                std::string::npos)
                 << out;
         } else {
             EXPECT_EQ(status, 0) << out;

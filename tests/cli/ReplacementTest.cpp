@@ -448,8 +448,7 @@ TEST(Replacement, AFailedAppendToStandardOutputKeepsWhatWasThere) {
         LimitFileSize(1500);
     });
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err,
-              "tabulix-convert: standard output: cannot write the output: File too large\n");
+    EXPECT_EQ(run.err, "tabulix-convert: standard output: cannot write the output: File too large\n");
     const std::string after = ReadFile(scene.dir / "all.c");
     EXPECT_EQ(after.substr(0, before.size()), before);
     EXPECT_LE(after.size(), 1500u);
@@ -489,7 +488,7 @@ TEST(Replacement, AFileThatWouldGetTheTextItHoldsIsLeftAlone) {
     Scene scene;
     const std::vector<std::string> args{"--header", "out.h", "in.bin", "out.C"};
     ASSERT_EQ(scene.Run(args).status, 0);
-    struct stat before[2] {};
+    struct stat before[2]{};
     const auto age = [&] {
         // A time long past, so that any write would show.
         const timespec past[2] = {{1'000'000'000, 0}, {1'000'000'000, 0}};
