@@ -43,6 +43,7 @@ struct Options {
     ElementWidth width = ElementWidth::Four;
     std::string name;  // the array's: --name, or taken from OUTPUT
     bool constant = false;
+    LineEnd lineEnd = LineEnd::CrLf;
     std::optional<std::string> header;
 };
 
@@ -74,24 +75,24 @@ int UsageError(const std::string& why) {
 std::variant<Options, cli::ReadBack, int> Parse(int argc, char** argv) {
     CLI::App app{
         "Writes C source defining one array that holds INPUT's bytes as unsigned hexadecimal\n"
-        "elements of 1, 2 or 4 bytes, eight to a line, CR LF line ends.",
+        "elements of 1, 2 or 4 bytes, eight to a line, CR LF line ends (or LF).",
         std::string(Program)};
     app.get_formatter()->column_width(22);
     app.set_help_flag("-h,--help", "show this help and exit");
     Options options;
-    std::string width = "4", name, header, output, size;
+    std::string width = "4", name, header, output, size, lineEnds = "crlf";
     bool check = false, extract = false;
 
     CLI::Option* widthOption = app.add_option("-w,--width", width, "bytes per element: 1, 2 or 4 (default 4)")
-        ->type_name("N")
-        ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast)
-        ->check(CLI::Validator(
-            [](std::string& value) -> std::string {
-                return value == "1" || value == "2" || value == "4"
-                           ? ""
-                           : "width must be 1, 2 or 4, not \"" + value + "\"";
-            },
-            "", ""));
+                                   ->type_name("N")
+                                   ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast)
+                                   ->check(CLI::Validator(
+                                       [](std::string& value) -> std::string {
+                                           return value == "1" || value == "2" || value == "4"
+                                                      ? ""
+                                                      : "width must be 1, 2 or 4, not \"" + value + "\"";
+                                       },
+                                       "", ""));
     CLI::Option* nameOption =
         app.add_option("-n,--name", name, "the array's name (a C identifier) instead of OUTPUT's")
             ->type_name("NAME")
@@ -102,8 +103,19 @@ std::variant<Options, cli::ReadBack, int> Parse(int argc, char** argv) {
                     return fault ? "\"" + value + "\" " + fault : "";
                 },
                 "", ""));
-    CLI::Option* constOption = app.add_flag("--const", options.constant,
-                 "declare the array const; it links from other files in C and C++ alike");
+    CLI::Option* constOption = app.add_flag(
+        "--const", options.constant, "declare the array const; it links from other files in C and C++ alike");
+    CLI::Option* lineEndsOption =
+        app.add_option("--line-ends", lineEnds, "how lines end: crlf (the window's, the default) or lf")
+            ->type_name("END")
+            ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast)
+            ->check(CLI::Validator(
+                [](std::string& value) -> std::string {
+                    return value == "crlf" || value == "lf"
+                               ? ""
+                               : "line ends must be crlf or lf, not \"" + value + "\"";
+                },
+                "", ""));
     CLI::Option* headerOption =
         app.add_option("--header", header, "also write a header declaring the array and its size")
             ->type_name("FILE")
@@ -174,7 +186,8 @@ std::variant<Options, cli::ReadBack, int> Parse(int argc, char** argv) {
         const char* mode = check ? "--check" : "--extract";
         if (check && extract)
             return UsageError("--check and --extract cannot go together");
-        for (const CLI::Option* conversion : {widthOption, nameOption, constOption, headerOption})
+        for (const CLI::Option* conversion :
+             {widthOption, nameOption, constOption, lineEndsOption, headerOption})
             if (conversion->count() > 0)
                 return UsageError(conversion->get_name() + " does not go with " + mode);
         if (check && sizeOption->count() > 0)
@@ -193,6 +206,7 @@ std::variant<Options, cli::ReadBack, int> Parse(int argc, char** argv) {
         return UsageError("--size goes with --extract only");
 
     options.width = SettleWidth(std::stoi(width));  // 1, 2 or 4, as checked above
+    options.lineEnd = lineEnds == "lf" ? LineEnd::Lf : LineEnd::CrLf;
     if (headerOption->count() > 0)
         options.header = header;
     if (outputOption->count() > 0)
@@ -207,8 +221,8 @@ std::variant<Options, cli::ReadBack, int> Parse(int argc, char** argv) {
         // No prompt shows this name to be corrected, so one that would not compile is refused.
         options.name = IdentifierFor(options.output);
         if (const char* fault = cli::ArrayNameFault(options.name))
-            return UsageError("\"" + options.output + "\" would name the array \"" + options.name + "\", which " +
-                              fault + "; give --name");
+            return UsageError("\"" + options.output + "\" would name the array \"" + options.name +
+                              "\", which " + fault + "; give --name");
     }
     if (options.header && *options.header == "-" && options.output == "-")
         return UsageError("--header and OUTPUT cannot both be standard output");
@@ -241,14 +255,15 @@ void WriteOutputs(const Options& options, const InputBytes& input) {
     InStep(Shown(outputPath), "cannot write the output", [&] {
         const ArrayHead head{.constant = options.constant,
                              .declaredFirst = options.constant || options.header};
-        WriteArraySource(output->Text(), input.Data(), input.Size(), options.width, name, head);
+        WriteArraySource(output->Text(), input.Data(), input.Size(), options.width, name, head,
+                         options.lineEnd);
         output->Close();
     });
     if (header) {
         const std::string& path = *options.header;
         InStep(Shown(path), "cannot write the header", [&] {
             WriteArrayHeader(header->Text(), input.Size(), options.width, name, options.constant,
-                             cli::HeaderGuard(path == "-" ? name + ".h" : path));
+                             cli::HeaderGuard(path == "-" ? name + ".h" : path), options.lineEnd);
             header->Close();
         });
     }

@@ -13,6 +13,10 @@ _tabulix_convert()
         -n | --name | --size)
             return
             ;;
+        --line-ends)
+            COMPREPLY=($(compgen -W 'crlf lf' -- "$cur"))
+            return
+            ;;
         --header)
             _filedir
             return
@@ -25,7 +29,7 @@ _tabulix_convert()
 
     if [[ $cur == -* ]]; then
         # Reading an array back takes no conversion options.
-        local options='--width --name --const --header --check --extract --help --version'
+        local options='--width --name --const --line-ends --header --check --extract --help --version'
         if [[ " ${words[*]} " == *" --check "* ]]; then
             options='--help'
         elif [[ " ${words[*]} " == *" --extract "* ]]; then

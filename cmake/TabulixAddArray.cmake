@@ -1,4 +1,4 @@
-# tabulix_add_array(<target> <input> [WIDTH 1|2|4] [NAME <name>] [CONST])
+# tabulix_add_array(<target> <input> [WIDTH 1|2|4] [NAME <name>] [CONST] [LINE_ENDS crlf|lf])
 #
 # Embeds <input> (relative to the calling folder's sources) in <target>: at build time tabulix-convert
 # writes <name>.c (<name>.cpp where <target>'s folder compiles no C), the array's source, and <name>.h,
@@ -6,14 +6,14 @@
 # include path, so `#include "<name>.h"` works. Both are made again whenever <input> or the converter
 # changes. NAME defaults to <input>'s file name made into a C identifier (as string(MAKE_C_IDENTIFIER)
 # does); two inputs of one file name in one target need a NAME each but one. WIDTH defaults to 4; CONST
-# declares the array const. The array has C linkage, so C and C++ files use it alike. The folder is on
+# declares the array const; LINE_ENDS (default crlf, the window's) says how the lines of both end. The array has C linkage, so C and C++ files use it alike. The folder is on
 # the include path of <target> and of what links it (inside this build), ahead of the system's: a NAME
 # such as "time" would hide <time.h>.
 #
 # Works with the installed package (find_package(Tabulix CONFIG)) and with this source tree added by
 # add_subdirectory() or FetchContent.
 function(tabulix_add_array target input)
-    cmake_parse_arguments(PARSE_ARGV 2 arg "CONST" "WIDTH;NAME" "")
+    cmake_parse_arguments(PARSE_ARGV 2 arg "CONST" "WIDTH;NAME;LINE_ENDS" "")
     if(arg_UNPARSED_ARGUMENTS OR arg_KEYWORDS_MISSING_VALUES)
         message(FATAL_ERROR "tabulix_add_array: unexpected or incomplete arguments: "
                             "${arg_UNPARSED_ARGUMENTS}${arg_KEYWORDS_MISSING_VALUES}")
@@ -25,6 +25,11 @@ function(tabulix_add_array target input)
         set(arg_WIDTH 4)
     elseif(NOT arg_WIDTH MATCHES "^[124]$")
         message(FATAL_ERROR "tabulix_add_array: WIDTH must be 1, 2 or 4, not \"${arg_WIDTH}\"")
+    endif()
+    if(NOT DEFINED arg_LINE_ENDS)
+        set(arg_LINE_ENDS crlf)
+    elseif(NOT arg_LINE_ENDS MATCHES "^(crlf|lf)$")
+        message(FATAL_ERROR "tabulix_add_array: LINE_ENDS must be crlf or lf, not \"${arg_LINE_ENDS}\"")
     endif()
     cmake_path(ABSOLUTE_PATH input BASE_DIRECTORY "${CMAKE_CURRENT_SOURCE_DIR}" NORMALIZE
                OUTPUT_VARIABLE input_path)
@@ -69,6 +74,7 @@ function(tabulix_add_array target input)
     add_custom_command(
         OUTPUT "${source}" "${header}"
         COMMAND Tabulix::tabulix-convert --width ${arg_WIDTH} --name ${arg_NAME} ${const_option}
+                --line-ends ${arg_LINE_ENDS}
                 --header "${header}" "${input_path}" "${source}"
         DEPENDS "${input_path}" Tabulix::tabulix-convert
         COMMENT "Embedding ${input} as ${arg_NAME}"

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -38,13 +39,29 @@ TextBuffer AllocateText(std::size_t size) {
     return text;
 }
 
+// Writes whole lines, each of its parts and the line end.
+class Lines {
+  public:
+    Lines(TextOutputFile& out, LineEnd end) : out_(out), end_(LineEndText(end)) {}
+    void operator()(std::initializer_list<std::string_view> parts) {
+        for (const std::string_view part : parts)
+            out_.Write(part);
+        out_.Write(end_);
+    }
+
+  private:
+    TextOutputFile& out_;
+    std::string_view end_;
+};
+
 // The element rows for count > 0 bytes: every row but the last is full and goes through the fast
 // formatter a chunk at a time into one buffer, which the file takes without copying; the last row and
 // the array's end follow.
-void WriteRows(TextOutputFile& out, const unsigned char* bytes, std::uint64_t count, ElementWidth width) {
+void WriteRows(TextOutputFile& out, const unsigned char* bytes, std::uint64_t count, ElementWidth width,
+               LineEnd lineEnd) {
     const std::uint64_t rowBytes = ElementsPerRow * static_cast<std::uint64_t>(Bytes(width));
     const std::uint64_t fullRows = (ElementCount(count, width) - 1) / ElementsPerRow;
-    const std::size_t rowChars = FullRowChars(width);
+    const std::size_t rowChars = FullRowChars(width, lineEnd);
     const std::uint64_t chunkRows = ChunkChars / rowChars;
     const RowFormatter formatter = FastestRowFormatter();
 
@@ -53,71 +70,64 @@ void WriteRows(TextOutputFile& out, const unsigned char* bytes, std::uint64_t co
             AllocateText(static_cast<std::size_t>(std::min(chunkRows, fullRows)) * rowChars + RowSlack);
         for (std::uint64_t first = 0; first < fullRows; first += chunkRows) {
             const std::uint64_t rows = std::min(chunkRows, fullRows - first);
-            const char* end = FormatFullRows(text.get(), bytes + first * rowBytes, rows, width, formatter);
+            const char* end =
+                FormatFullRows(text.get(), bytes + first * rowBytes, rows, width, lineEnd, formatter);
             out.Write(text.get(), static_cast<std::size_t>(end - text.get()));
         }
     }
 
     char last[FullRowChars(ElementWidth::Four) + 2 + RowSlack];
     const std::uint64_t done = fullRows * rowBytes;
-    const char* end = FormatLastRow(last, bytes + done, static_cast<std::size_t>(count - done), width);
+    const char* end =
+        FormatLastRow(last, bytes + done, static_cast<std::size_t>(count - done), width, lineEnd);
     out.Write(last, static_cast<std::size_t>(end - last));
 }
 
 // "extern", the qualified type word, the identifier and the bounds, then ";".
-void WriteExternDeclaration(TextOutputFile& out, ElementWidth width, std::string_view identifier,
-                            bool constant, std::string_view bounds) {
-    out.Write(constant ? "extern const " : "extern ");
-    out.Write(TypeWord(width));
-    out.Write(identifier);
-    out.Write(bounds);
-    out.Write(";\r\n");
+void WriteExternDeclaration(Lines& line, ElementWidth width, std::string_view identifier, bool constant,
+                            std::string_view bounds) {
+    line({constant ? "extern const " : "extern ", TypeWord(width), identifier, bounds, ";"});
 }
 
 // The declaration before the definition. "extern \"C\"" names the language and is a declaration by
 // itself; C has no such word and gets plain "extern".
-void WriteLinkageDeclaration(TextOutputFile& out, ElementWidth width, std::string_view identifier,
-                             bool constant) {
-    out.Write("#ifdef __cplusplus\r\n");
-    out.Write(constant ? "extern \"C\" const " : "extern \"C\" ");
-    out.Write(TypeWord(width));
-    out.Write(identifier);
-    out.Write("[];\r\n#else\r\n");
-    WriteExternDeclaration(out, width, identifier, constant, "[]");
-    out.Write("#endif\r\n");
+void WriteLinkageDeclaration(Lines& line, ElementWidth width, std::string_view identifier, bool constant) {
+    line({"#ifdef __cplusplus"});
+    line({constant ? "extern \"C\" const " : "extern \"C\" ", TypeWord(width), identifier, "[];"});
+    line({"#else"});
+    WriteExternDeclaration(line, width, identifier, constant, "[]");
+    line({"#endif"});
 }
 
 // Where the element type is too narrow for the width's values (an unsigned int of 16 bits, as on
 // small microcontrollers), the values would be cut without more than a warning: the header stops the
 // compilation instead. Only <limits.h>, which every C and C++ implementation has, even freestanding.
-void WriteTargetCheck(TextOutputFile& out, ElementWidth width, std::string_view identifier) {
+void WriteTargetCheck(Lines& line, ElementWidth width, std::string_view identifier) {
     if (width == ElementWidth::One)
         return;
     const bool four = width == ElementWidth::Four;
-    out.Write(four ? "#include <limits.h>\r\n#if UINT_MAX < 0xFFFFFFFF\r\n#error \"the array "
-                   : "#include <limits.h>\r\n#if USHRT_MAX < 0xFFFF\r\n#error \"the array ");
-    out.Write(identifier);
-    out.Write(four ? " needs an unsigned int of 32 bits, which this target lacks; convert it at width 1 or 2\"\r\n"
-                   : " needs an unsigned short of 16 bits, which this target lacks; convert it at width 1\"\r\n");
-    out.Write("#endif\r\n");
+    line({"#include <limits.h>"});
+    line({four ? "#if UINT_MAX < 0xFFFFFFFF" : "#if USHRT_MAX < 0xFFFF"});
+    line({"#error \"the array ", identifier,
+          four ? " needs an unsigned int of 32 bits, which this target lacks; convert it at width 1 or 2\""
+               : " needs an unsigned short of 16 bits, which this target lacks; convert it at width 1\""});
+    line({"#endif"});
 }
 
 }  // namespace
 
 void WriteArraySource(TextOutputFile& out, const unsigned char* bytes, std::uint64_t count,
-                      ElementWidth width, std::string_view identifier, const ArrayHead& head) {
+                      ElementWidth width, std::string_view identifier, const ArrayHead& head,
+                      LineEnd lineEnd) {
+    Lines line(out, lineEnd);
     if (head.declaredFirst)
-        WriteLinkageDeclaration(out, width, identifier, head.constant);
-    if (head.constant)
-        out.Write("const ");
-    out.Write(TypeWord(width));
-    out.Write(identifier);
-    out.Write("[]={\r\n");
+        WriteLinkageDeclaration(line, width, identifier, head.constant);
+    line({head.constant ? "const " : "", TypeWord(width), identifier, "[]={"});
     if (count == 0) {
-        out.Write("};\r\n");
+        line({"};"});
         return;
     }
-    WriteRows(out, bytes, count, width);
+    WriteRows(out, bytes, count, width, lineEnd);
 }
 
 std::uint64_t ElementCount(std::uint64_t count, ElementWidth width) noexcept {
@@ -126,26 +136,24 @@ std::uint64_t ElementCount(std::uint64_t count, ElementWidth width) noexcept {
 }
 
 void WriteArrayHeader(TextOutputFile& out, std::uint64_t count, ElementWidth width,
-                      std::string_view identifier, bool constant, std::string_view guard) {
-    out.Write("#ifndef ");
-    out.Write(guard);
-    out.Write("\r\n#define ");
-    out.Write(guard);
-    out.Write("\r\n");
-    WriteTargetCheck(out, width, identifier);
+                      std::string_view identifier, bool constant, std::string_view guard, LineEnd lineEnd) {
+    Lines line(out, lineEnd);
+    line({"#ifndef ", guard});
+    line({"#define ", guard});
+    WriteTargetCheck(line, width, identifier);
     std::string sizeName(identifier);
     for (char& c : sizeName)
         c = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-    out.Write("#define ");
-    out.Write(sizeName);
-    out.Write("_SIZE ");
-    out.Write(std::to_string(count));
-    out.Write("\r\n#ifdef __cplusplus\r\nextern \"C\" {\r\n#endif\r\n");
-    std::string bounds = std::to_string(ElementCount(count, width));
-    bounds.insert(bounds.begin(), '[');
-    bounds.push_back(']');
-    WriteExternDeclaration(out, width, identifier, constant, bounds);
-    out.Write("#ifdef __cplusplus\r\n}\r\n#endif\r\n#endif\r\n");
+    line({"#define ", sizeName, "_SIZE ", std::to_string(count)});
+    line({"#ifdef __cplusplus"});
+    line({"extern \"C\" {"});
+    line({"#endif"});
+    WriteExternDeclaration(line, width, identifier, constant,
+                           "[" + std::to_string(ElementCount(count, width)) + "]");
+    line({"#ifdef __cplusplus"});
+    line({"}"});
+    line({"#endif"});
+    line({"#endif"});
 }
 
 }  // namespace tabulix

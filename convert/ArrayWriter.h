@@ -1,6 +1,7 @@
 #pragma once
 // Writes one C array definition holding a buffer's bytes as 1-, 2- or 4-byte unsigned little-endian
-// elements in upper-case hexadecimal, eight to a row, every line ending in CR LF. For "abc" at width 2:
+// elements in upper-case hexadecimal, eight to a row, every line ending in CR LF (or, where asked, LF).
+// For "abc" at width 2:
 //   unsigned short<TAB>abc[]={<CR><LF>
 //   0x6261,0x0063};<CR><LF>
 
@@ -9,6 +10,7 @@
 #include <string_view>
 
 #include "convert/ElementWidth.h"
+#include "convert/LineEnd.h"
 
 namespace tabulix {
 
@@ -31,8 +33,10 @@ struct ArrayHead {
 
 // Writes the array source for bytes[0, count) at the width under the identifier, unchanged.
 // Missing high bytes of a last partial element are 0. An empty input gives the first line and "};".
+// Every line ends in lineEnd; the window's is CR LF.
 void WriteArraySource(TextOutputFile& out, const unsigned char* bytes, std::uint64_t count,
-                      ElementWidth width, std::string_view identifier, const ArrayHead& head = {});
+                      ElementWidth width, std::string_view identifier, const ArrayHead& head = {},
+                      LineEnd lineEnd = LineEnd::CrLf);
 
 // The number of elements an array of count bytes has at the width.
 std::uint64_t ElementCount(std::uint64_t count, ElementWidth width) noexcept;
@@ -41,8 +45,9 @@ std::uint64_t ElementCount(std::uint64_t count, ElementWidth width) noexcept;
 // and C linkage, for C and C++, inside an include guard of the given name, and defines the input's size
 // in bytes as the identifier in upper case with "_SIZE" ("logo" gives LOGO_SIZE), a plain integer
 // constant. At widths 2 and 4 it stops the compilation with #error where unsigned short or unsigned int
-// is too narrow for the elements. Lines end in CR LF like the array source's.
+// is too narrow for the elements. Lines end in lineEnd, like the array source's.
 void WriteArrayHeader(TextOutputFile& out, std::uint64_t count, ElementWidth width,
-                      std::string_view identifier, bool constant, std::string_view guard);
+                      std::string_view identifier, bool constant, std::string_view guard,
+                      LineEnd lineEnd = LineEnd::CrLf);
 
 }  // namespace tabulix

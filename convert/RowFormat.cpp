@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstring>
+#include <string_view>
 #include <utility>
 
 #if defined(__x86_64__)
@@ -34,15 +35,16 @@ char* FormatElement(char* p, const unsigned char* element) {
     return p + 2 + 2 * W;
 }
 
-template <int W>
+template <int W, LineEnd End>
 char* PortableRows(char* p, const unsigned char* row, std::uint64_t rows) {
+    constexpr std::string_view end = LineEndText(End);
     for (std::uint64_t r = 0; r < rows; ++r, row += ElementsPerRow * W) {
         for (int k = 0; k < ElementsPerRow; ++k) {
             p = FormatElement<W>(p, row + k * W);
             *p++ = ',';
         }
-        std::memcpy(p, "\r\n", 2);
-        p += 2;
+        std::memcpy(p, end.data(), end.size());
+        p += end.size();
     }
     return p;
 }
@@ -50,12 +52,13 @@ char* PortableRows(char* p, const unsigned char* row, std::uint64_t rows) {
 #ifdef TABULIX_VECTOR_ROWS
 
 // A full row is built in 16-character pieces. Each piece is the row's fixed characters ("0x", commas,
-// CR LF) with digits shuffled in from the row's digit vectors: vector j holds the two digits of each of
-// the row's bytes 8j to 8j + 7, high digit first.
-template <int W>
+// the line end) with digits shuffled in from the row's digit vectors: vector j holds the two digits of
+// each of the row's bytes 8j to 8j + 7, high digit first. The line end is part of the layout, so both
+// kinds of row cost the same.
+template <int W, LineEnd End>
 struct RowLayout {
     static constexpr int ElementChars = 2 * W + 3;
-    static constexpr int RowChars = static_cast<int>(FullRowChars(static_cast<ElementWidth>(W)));
+    static constexpr int RowChars = static_cast<int>(FullRowChars(static_cast<ElementWidth>(W), End));
     static constexpr int Pieces = (RowChars + 15) / 16;
 
     // Where the character at pos comes from in the digit vectors (2 · byte + 0 for the high digit, + 1
@@ -74,7 +77,7 @@ struct RowLayout {
         if (pos >= RowChars)
             return 0;
         if (pos >= ElementsPerRow * ElementChars)
-            return pos == ElementsPerRow * ElementChars ? '\r' : '\n';
+            return LineEndText(End)[static_cast<std::size_t>(pos - ElementsPerRow * ElementChars)];
         const int offset = pos % ElementChars;
         return offset == 0 ? '0' : offset == 1 ? 'x' : offset == ElementChars - 1 ? ',' : 0;
     }
@@ -109,35 +112,36 @@ struct RowLayout {
 
 #define TABULIX_SSSE3 __attribute__((target("ssse3"), always_inline)) inline
 
-template <int W, int Piece, int Vector>
+template <int W, LineEnd End, int Piece, int Vector>
 TABULIX_SSSE3 __m128i Digits(const __m128i* vectors) {
-    if constexpr (RowLayout<W>::Draws(Piece, Vector)) {
-        const auto* control = RowLayout<W>::Shuffles[Piece][Vector].data();
+    if constexpr (RowLayout<W, End>::Draws(Piece, Vector)) {
+        const auto* control = RowLayout<W, End>::Shuffles[Piece][Vector].data();
         return _mm_shuffle_epi8(vectors[Vector], _mm_loadu_si128(reinterpret_cast<const __m128i*>(control)));
     } else {
         return _mm_setzero_si128();
     }
 }
 
-template <int W, int Piece, int... Vector>
+template <int W, LineEnd End, int Piece, int... Vector>
 TABULIX_SSSE3 void StorePiece(char* p, const __m128i* vectors, std::integer_sequence<int, Vector...>) {
-    __m128i text = _mm_loadu_si128(reinterpret_cast<const __m128i*>(RowLayout<W>::Fixed[Piece].data()));
-    ((text = _mm_or_si128(text, Digits<W, Piece, Vector>(vectors))), ...);
+    __m128i text = _mm_loadu_si128(reinterpret_cast<const __m128i*>(RowLayout<W, End>::Fixed[Piece].data()));
+    ((text = _mm_or_si128(text, Digits<W, End, Piece, Vector>(vectors))), ...);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 16 * Piece), text);
 }
 
-template <int W, int... Piece>
+template <int W, LineEnd End, int... Piece>
 TABULIX_SSSE3 void StoreRow(char* p, const __m128i* vectors, std::integer_sequence<int, Piece...>) {
-    (StorePiece<W, Piece>(p, vectors, std::make_integer_sequence<int, W>{}), ...);
+    (StorePiece<W, End, Piece>(p, vectors, std::make_integer_sequence<int, W>{}), ...);
 }
 
-// Writes up to 16 · Pieces - RowChars (6) characters past the text's end.
-template <int W>
+// Writes up to 16 · Pieces - RowChars (7) characters past the text's end.
+template <int W, LineEnd End>
 __attribute__((target("ssse3"))) char* VectorRows(char* p, const unsigned char* row, std::uint64_t rows) {
     const __m128i digitChars =
         _mm_setr_epi8('0', '1', '2', '3', '4', '5', '6', '7', '8', '9', 'A', 'B', 'C', 'D', 'E', 'F');
     const __m128i lowNibble = _mm_set1_epi8(0x0F);
-    for (std::uint64_t r = 0; r < rows; ++r, row += ElementsPerRow * W, p += RowLayout<W>::RowChars) {
+    using Layout = RowLayout<W, End>;
+    for (std::uint64_t r = 0; r < rows; ++r, row += ElementsPerRow * W, p += Layout::RowChars) {
         __m128i vectors[W];
         for (int j = 0; j < W; ++j) {
             const __m128i bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + 8 * j));
@@ -145,28 +149,37 @@ __attribute__((target("ssse3"))) char* VectorRows(char* p, const unsigned char* 
             const __m128i low = _mm_and_si128(bytes, lowNibble);
             vectors[j] = _mm_shuffle_epi8(digitChars, _mm_unpacklo_epi8(high, low));
         }
-        StoreRow<W>(p, vectors, std::make_integer_sequence<int, RowLayout<W>::Pieces>{});
+        StoreRow<W, End>(p, vectors, std::make_integer_sequence<int, Layout::Pieces>{});
     }
     return p;
 }
 
-static_assert(16 * RowLayout<4>::Pieces - RowLayout<4>::RowChars <= static_cast<int>(RowSlack));
+static_assert(16 * RowLayout<4, LineEnd::Lf>::Pieces - RowLayout<4, LineEnd::Lf>::RowChars <=
+              static_cast<int>(RowSlack));
+static_assert(16 * RowLayout<4, LineEnd::CrLf>::Pieces - RowLayout<4, LineEnd::CrLf>::RowChars <=
+              static_cast<int>(RowSlack));
 
 #endif  // TABULIX_VECTOR_ROWS
 
-template <int W>
+template <int W, LineEnd End>
 char* Rows(char* out, const unsigned char* bytes, std::uint64_t rows, RowFormatter formatter) {
 #ifdef TABULIX_VECTOR_ROWS
     if (formatter == RowFormatter::Vector)
-        return VectorRows<W>(out, bytes, rows);
+        return VectorRows<W, End>(out, bytes, rows);
 #else
     (void)formatter;
 #endif
-    return PortableRows<W>(out, bytes, rows);
+    return PortableRows<W, End>(out, bytes, rows);
 }
 
 template <int W>
-char* LastRow(char* p, const unsigned char* bytes, std::size_t size) {
+char* Rows(char* out, const unsigned char* bytes, std::uint64_t rows, LineEnd end, RowFormatter formatter) {
+    return end == LineEnd::Lf ? Rows<W, LineEnd::Lf>(out, bytes, rows, formatter)
+                              : Rows<W, LineEnd::CrLf>(out, bytes, rows, formatter);
+}
+
+template <int W>
+char* LastRow(char* p, const unsigned char* bytes, std::size_t size, LineEnd end) {
     unsigned char padded[ElementsPerRow * W] = {};
     std::memcpy(padded, bytes, size);
     const std::size_t elements = (size + W - 1) / W;
@@ -175,8 +188,10 @@ char* LastRow(char* p, const unsigned char* bytes, std::size_t size) {
         if (k + 1 < elements)
             *p++ = ',';
     }
-    std::memcpy(p, "};\r\n", 4);
-    return p + 4;
+    std::memcpy(p, "};", 2);
+    const std::string_view text = LineEndText(end);
+    std::memcpy(p + 2, text.data(), text.size());
+    return p + 2 + text.size();
 }
 
 }  // namespace
@@ -190,28 +205,29 @@ RowFormatter FastestRowFormatter() noexcept {
 }
 
 char* FormatFullRows(char* out, const unsigned char* bytes, std::uint64_t rows, ElementWidth width,
-                     RowFormatter formatter) {
+                     LineEnd end, RowFormatter formatter) {
     switch (width) {
         case ElementWidth::One:
-            return Rows<1>(out, bytes, rows, formatter);
+            return Rows<1>(out, bytes, rows, end, formatter);
         case ElementWidth::Two:
-            return Rows<2>(out, bytes, rows, formatter);
+            return Rows<2>(out, bytes, rows, end, formatter);
         case ElementWidth::Four:
             break;
     }
-    return Rows<4>(out, bytes, rows, formatter);
+    return Rows<4>(out, bytes, rows, end, formatter);
 }
 
-char* FormatLastRow(char* out, const unsigned char* bytes, std::size_t size, ElementWidth width) {
+char* FormatLastRow(char* out, const unsigned char* bytes, std::size_t size, ElementWidth width,
+                    LineEnd end) {
     switch (width) {
         case ElementWidth::One:
-            return LastRow<1>(out, bytes, size);
+            return LastRow<1>(out, bytes, size, end);
         case ElementWidth::Two:
-            return LastRow<2>(out, bytes, size);
+            return LastRow<2>(out, bytes, size, end);
         case ElementWidth::Four:
             break;
     }
-    return LastRow<4>(out, bytes, size);
+    return LastRow<4>(out, bytes, size, end);
 }
 
 }  // namespace tabulix

@@ -1,20 +1,23 @@
 #pragma once
 // The element rows of the array text. A full row is eight elements, each "0x", 2·W upper-case digits
-// (most significant byte first; the bytes are little-endian) and ",", then CR LF. The last row ends the
-// array instead: its elements are separated by commas and followed by "};" CR LF.
+// (most significant byte first; the bytes are little-endian) and ",", then the line end (CR LF, or LF).
+// The last row ends the array instead: its elements are separated by commas and followed by "};" and
+// the line end.
 
 #include <cstddef>
 #include <cstdint>
 
 #include "convert/ElementWidth.h"
+#include "convert/LineEnd.h"
 
 namespace tabulix {
 
 constexpr int ElementsPerRow = 8;
 
-// Characters of one full row at width 1, 2 or 4: 42, 58 or 90.
-constexpr std::size_t FullRowChars(ElementWidth width) {
-    return ElementsPerRow * (2 * static_cast<std::size_t>(Bytes(width)) + 3) + 2;
+// Characters of one full row at width 1, 2 or 4: 42, 58 or 90 with CR LF, one fewer with LF.
+constexpr std::size_t FullRowChars(ElementWidth width, LineEnd end = LineEnd::CrLf) {
+    return ElementsPerRow * (2 * static_cast<std::size_t>(Bytes(width)) + 3) +
+           static_cast<std::size_t>(LineEndChars(end));
 }
 
 // The formatters may write up to this many bytes past the end of the text they return; a buffer needs
@@ -32,10 +35,10 @@ RowFormatter FastestRowFormatter() noexcept;
 // Formats rows full rows of bytes (ElementsPerRow · width bytes each) at out and
 // returns the end of the text. The Vector formatter must be one this processor runs.
 char* FormatFullRows(char* out, const unsigned char* bytes, std::uint64_t rows, ElementWidth width,
-                     RowFormatter formatter);
+                     LineEnd end, RowFormatter formatter);
 
 // Formats the last row from its 1 to ElementsPerRow · width bytes, padding a partial element with zero
 // bytes, and the array's end; returns the end of the text (at most FullRowChars(width) + 2 characters).
-char* FormatLastRow(char* out, const unsigned char* bytes, std::size_t size, ElementWidth width);
+char* FormatLastRow(char* out, const unsigned char* bytes, std::size_t size, ElementWidth width, LineEnd end);
 
 }  // namespace tabulix

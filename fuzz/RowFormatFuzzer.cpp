@@ -1,6 +1,6 @@
 // The row formatters against a plain reference: the full rows from every formatter this processor runs,
-// and the last row, for any bytes at any alignment. Input and output buffers are exactly as large as the
-// formatters may use, so that a read or write past them is caught.
+// and the last row, for any bytes at any alignment and either line end. Input and output buffers are exactly
+// as large as the formatters may use, so that a read or write past them is caught.
 
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -11,6 +11,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "convert/RowFormat.h"
@@ -35,21 +36,23 @@ std::string ReferenceElement(const unsigned char* bytes, std::size_t available, 
     return text;
 }
 
-std::string ReferenceFullRows(const unsigned char* bytes, std::size_t rows, int width) {
+std::string ReferenceFullRows(const unsigned char* bytes, std::size_t rows, int width,
+                              std::string_view lineEnd) {
     std::string text;
     for (std::size_t i = 0; i < rows * ElementsPerRow; ++i) {
         text += ReferenceElement(bytes + i * width, width, width) + ",";
         if (i % ElementsPerRow == ElementsPerRow - 1)
-            text += "\r\n";
+            text += lineEnd;
     }
     return text;
 }
 
-std::string ReferenceLastRow(const unsigned char* bytes, std::size_t size, int width) {
+std::string ReferenceLastRow(const unsigned char* bytes, std::size_t size, int width,
+                             std::string_view lineEnd) {
     std::string text;
     for (std::size_t at = 0; at < size; at += width)
         text += (at ? "," : "") + ReferenceElement(bytes + at, size - at, width);
-    return text + "};\r\n";
+    return text + "};" + std::string(lineEnd);
 }
 
 // The formatter's text in a buffer of exactly the text's size and the slack the formatters may use.
@@ -68,6 +71,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const ElementWidth formatWidth =
         input.PickValueInArray({ElementWidth::One, ElementWidth::Two, ElementWidth::Four});
     const int width = tabulix::Bytes(formatWidth);
+    const tabulix::LineEnd lineEnd = input.PickValueInArray({tabulix::LineEnd::CrLf, tabulix::LineEnd::Lf});
+    const std::string_view lineEndText = tabulix::LineEndText(lineEnd);
     const std::size_t offset = input.ConsumeIntegralInRange<std::size_t>(0, 15);
     const std::vector<std::uint8_t> content = input.ConsumeRemainingBytes<std::uint8_t>();
     // The bytes end where their buffer ends.
@@ -77,13 +82,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const std::size_t rowBytes = ElementsPerRow * static_cast<std::size_t>(width);
     const std::size_t rows = content.size() / rowBytes;
-    const std::string fullRows = ReferenceFullRows(bytes, rows, width);
+    const std::string fullRows = ReferenceFullRows(bytes, rows, width, lineEndText);
     std::vector<tabulix::RowFormatter> formatters = {tabulix::RowFormatter::Portable};
     if (tabulix::FastestRowFormatter() != tabulix::RowFormatter::Portable)
         formatters.push_back(tabulix::FastestRowFormatter());
     for (const tabulix::RowFormatter formatter : formatters)
         CheckText(fullRows, [&](char* out) {
-            return tabulix::FormatFullRows(out, bytes, rows, formatWidth, formatter);
+            return tabulix::FormatFullRows(out, bytes, rows, formatWidth, lineEnd, formatter);
         });
 
     // The last row takes 1 to rowBytes bytes: those after the full rows, or a whole row's worth.
@@ -91,8 +96,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t last = rest ? rest : std::min(content.size(), rowBytes);
     if (last) {
         const unsigned char* lastBytes = bytes + content.size() - last;
-        CheckText(ReferenceLastRow(lastBytes, last, width),
-                  [&](char* out) { return tabulix::FormatLastRow(out, lastBytes, last, formatWidth); });
+        CheckText(ReferenceLastRow(lastBytes, last, width, lineEndText), [&](char* out) {
+            return tabulix::FormatLastRow(out, lastBytes, last, formatWidth, lineEnd);
+        });
     }
     return 0;
 }

@@ -74,6 +74,9 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{
             "WidthWithSign", {"--width=+4", "{d}/in.bin"}, "--width: width must be 1, 2 or 4, not \"+4\""},
         UsageCase{"WidthMissing", {"{d}/in.bin", "-w"}, "--width: 1 required N missing"},
+        UsageCase{"LineEndsOther",
+                  {"--line-ends", "cr", "{d}/in.bin"},
+                  "--line-ends: line ends must be crlf or lf, not \"cr\""},
         UsageCase{"NameWithLeadingDigit",
                   {"-n", "9lives", "{d}/in.bin"},
                   "--name: \"9lives\" is not a C identifier"},
@@ -166,27 +169,45 @@ INSTANTIATE_TEST_SUITE_P(
             {"--const", "-w1", "{d}/in.bin", "{d}/k.C"},
             "",
             {{"k.C", Declaration("const unsigned char", "k") + "const unsigned char\tk[]={\r\n" + AbcRow1}}},
-        OutputCase{"Header",
-                   {"--header", "{d}/k.h", "{d}/in.bin", "{d}/k.C"},
-                   "",
-                   {{"k.C", Declaration("unsigned int", "k") + "unsigned int\tk[]={\r\n" + AbcRow4},
-                    {"k.h",
-                     "#ifndef TABULIX_K_H\r\n#define TABULIX_K_H\r\n#include <limits.h>\r\n"
-                     "#if UINT_MAX < 0xFFFFFFFF\r\n#error \"the array k needs an unsigned int of 32 bits, which "
-                     "this target lacks; convert it at width 1 or 2\"\r\n#endif\r\n#define K_SIZE 3\r\n"
-                     "#ifdef __cplusplus\r\nextern \"C\" {\r\n"
-                     "#endif\r\nextern unsigned int\tk[1];\r\n#ifdef __cplusplus\r\n}\r\n#endif\r\n"
-                     "#endif\r\n"}}},
         OutputCase{
-            "ConstHeaderToStandardOutput",
-            {"--const", "-w", "2", "--header", "-", "-n", "abc", "{d}/in.bin", "{d}/abc.c"},
-            "#ifndef TABULIX_ABC_H\r\n#define TABULIX_ABC_H\r\n#include <limits.h>\r\n#if USHRT_MAX < 0xFFFF\r\n"
-            "#error \"the array abc needs an unsigned short of 16 bits, which this target lacks; convert it at "
-            "width 1\"\r\n#endif\r\n#define ABC_SIZE 3\r\n#ifdef __cplusplus\r\nextern \"C\" {\r\n"
-            "#endif\r\nextern const unsigned short\tabc[2];\r\n#ifdef __cplusplus\r\n}\r\n#endif\r\n"
-            "#endif\r\n",
-            {{"abc.c", Declaration("const unsigned short", "abc") +
-                           "const unsigned short\tabc[]={\r\n0x6261,0x0063};\r\n"}}},
+            "Header",
+            {"--header", "{d}/k.h", "{d}/in.bin", "{d}/k.C"},
+            "",
+            {{"k.C", Declaration("unsigned int", "k") + "unsigned int\tk[]={\r\n" + AbcRow4},
+             {"k.h",
+              "#ifndef TABULIX_K_H\r\n#define TABULIX_K_H\r\n#include <limits.h>\r\n"
+              "#if UINT_MAX < 0xFFFFFFFF\r\n#error \"the array k needs an unsigned int of 32 bits, which "
+              "this target lacks; convert it at width 1 or 2\"\r\n#endif\r\n#define K_SIZE 3\r\n"
+              "#ifdef __cplusplus\r\nextern \"C\" {\r\n"
+              "#endif\r\nextern unsigned int\tk[1];\r\n#ifdef __cplusplus\r\n}\r\n#endif\r\n"
+              "#endif\r\n"}}},
+        OutputCase{"ConstHeaderToStandardOutput",
+                   {"--const", "-w", "2", "--header", "-", "-n", "abc", "{d}/in.bin", "{d}/abc.c"},
+                   "#ifndef TABULIX_ABC_H\r\n#define TABULIX_ABC_H\r\n#include <limits.h>\r\n#if USHRT_MAX < "
+                   "0xFFFF\r\n"
+                   "#error \"the array abc needs an unsigned short of 16 bits, which this target lacks; "
+                   "convert it at "
+                   "width 1\"\r\n#endif\r\n#define ABC_SIZE 3\r\n#ifdef __cplusplus\r\nextern \"C\" {\r\n"
+                   "#endif\r\nextern const unsigned short\tabc[2];\r\n#ifdef __cplusplus\r\n}\r\n#endif\r\n"
+                   "#endif\r\n",
+                   {{"abc.c", Declaration("const unsigned short", "abc") +
+                                  "const unsigned short\tabc[]={\r\n0x6261,0x0063};\r\n"}}},
+        OutputCase{
+            "LfLineEnds",
+            {"--line-ends", "lf", "--const", "-w", "1", "--header", "{d}/k.h", "{d}/in.bin", "{d}/k.C"},
+            "",
+            {{"k.C",
+              "#ifdef __cplusplus\nextern \"C\" const unsigned char\tk[];\n#else\n"
+              "extern const unsigned char\tk[];\n#endif\nconst unsigned char\tk[]={\n"
+              "0x61,0x62,0x63};\n"},
+             {"k.h",
+              "#ifndef TABULIX_K_H\n#define TABULIX_K_H\n#define K_SIZE 3\n#ifdef __cplusplus\n"
+              "extern \"C\" {\n#endif\nextern const unsigned char\tk[3];\n#ifdef __cplusplus\n"
+              "}\n#endif\n#endif\n"}}},
+        OutputCase{"LastLineEndsCount",
+                   {"--line-ends=lf", "--line-ends", "crlf", "{d}/in.bin", "{d}/t.C"},
+                   "",
+                   {{"t.C", "unsigned int\tt[]={\r\n" + AbcRow4}}},
         OutputCase{
             "StandardInputToFile", {"-", "{d}/s.C"}, "", {{"s.C", "unsigned int\ts[]={\r\n" + AbcRow4}}},
         OutputCase{
@@ -232,10 +253,12 @@ TEST(Writes, OnlyArrayNamesThatCompileWithoutName) {
         const CliRun run = RunCli(dir, {c.input}, InFolder(dir));
         if (c.array) {
             ASSERT_EQ(run.status, 0) << run.err;
-            EXPECT_EQ(ReadFile(dir / c.output), "unsigned int\t" + std::string(c.array) + "[]={\r\n" + AbcRow4);
+            EXPECT_EQ(ReadFile(dir / c.output),
+                      "unsigned int\t" + std::string(c.array) + "[]={\r\n" + AbcRow4);
         } else {
             EXPECT_EQ(run.status, 2);
-            EXPECT_EQ(run.err, "tabulix-convert: \"" + std::string(c.output) + "\" would name the array " + c.why +
+            EXPECT_EQ(run.err, "tabulix-convert: \"" + std::string(c.output) + "\" would name the array " +
+                                   c.why +
                                    "; give --name\nTry 'tabulix-convert --help' for more information.\n");
             EXPECT_EQ(Names(fs::path(dir / c.input).parent_path()), before);
         }
@@ -252,6 +275,11 @@ TEST(Writes, TheJobsBytesByDefaultAndTheSameRowsWithEveryOption) {
         const std::string w = std::to_string(width);
         ASSERT_EQ(RunCli(dir, {"--width", w, input, dir / "pic.C"}).status, 0);
         EXPECT_TRUE(ReadFile(dir / "pic.C") == job);
+        // LF line ends: the same text without its CRs.
+        std::string lf = job;
+        std::erase(lf, '\r');
+        ASSERT_EQ(RunCli(dir, {"--line-ends", "lf", "--width", w, input, dir / "pic.C"}).status, 0);
+        EXPECT_TRUE(ReadFile(dir / "pic.C") == lf);
 
         // The options change what stands before the rows, never the rows.
         const CliRun run =
@@ -373,8 +401,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {"{d}/missing.bin"},
                     "{d}/missing.bin: cannot read the input: No such file or directory",
                     {}},
-        MessageCase{
-            "FolderAsInput", {"{d}", "{d}/out.C"}, "{d}: cannot read the input: Is a directory", {}},
+        MessageCase{"FolderAsInput", {"{d}", "{d}/out.C"}, "{d}: cannot read the input: Is a directory", {}},
         MessageCase{"DeviceAsInput",
                     {"/dev/zero", "{d}/out.C"},
                     "/dev/zero: cannot read the input: not a regular file (use - for a pipe)",

@@ -1,4 +1,5 @@
-// The bash completion offers the options, the widths after --width, and files where files go.
+// The bash completion offers the options, the widths after --width, the line ends after --line-ends,
+// and files where files go.
 
 #include <gtest/gtest.h>
 
@@ -50,18 +51,22 @@ TEST_P(Completion, Offers) {
 
 INSTANTIATE_TEST_SUITE_P(
     , Completion,
-    testing::Values(CompletionCase{"LongOptions", {"--he"}, "--header\n--help\n"},
-                    CompletionCase{"AllOptions",
-                                   {"-"},
-                                   "--check\n--const\n--extract\n--header\n--help\n--name\n--version\n--width\n"},
-                    CompletionCase{"NoConversionOptionsWithCheck", {"--check", "-"}, "--help\n"},
-                    CompletionCase{"SizeWithExtract", {"--extract", "logo.png", "-"}, "--help\n--size\n"},
-                    CompletionCase{"NoGuessForASize", {"--extract", "--size", ""}, "\n"},
-                    CompletionCase{"FilesAfterCheck", {"--check", "logo.png", "lo"}, "logo.h\nlogo.png\n"},
-                    CompletionCase{"Widths", {"-w", ""}, "1\n2\n4\n"},
-                    CompletionCase{"NoGuessForAName", {"--name", ""}, "\n"},
-                    CompletionCase{"FilesForTheHeader", {"--header", "logo."}, "logo.h\nlogo.png\n"},
-                    CompletionCase{"FilesForOperands", {"--const", "lo"}, "logo.h\nlogo.png\n"}),
+    testing::Values(
+        CompletionCase{"LongOptions", {"--he"}, "--header\n--help\n"},
+        CompletionCase{
+            "AllOptions",
+            {"-"},
+            "--check\n--const\n--extract\n--header\n--help\n--line-ends\n--name\n--version\n--width\n"},
+        CompletionCase{"NoConversionOptionsWithCheck", {"--check", "-"}, "--help\n"},
+        CompletionCase{"SizeWithExtract", {"--extract", "logo.png", "-"}, "--help\n--size\n"},
+        CompletionCase{"NoGuessForASize", {"--extract", "--size", ""}, "\n"},
+        CompletionCase{"FilesAfterCheck", {"--check", "logo.png", "lo"}, "logo.h\nlogo.png\n"},
+        CompletionCase{"Widths", {"-w", ""}, "1\n2\n4\n"},
+        CompletionCase{"LineEnds", {"--line-ends", ""}, "crlf\nlf\n"},
+        CompletionCase{"LineEndsAfterEquals", {"--line-ends=l"}, "lf\n"},
+        CompletionCase{"NoGuessForAName", {"--name", ""}, "\n"},
+        CompletionCase{"FilesForTheHeader", {"--header", "logo."}, "logo.h\nlogo.png\n"},
+        CompletionCase{"FilesForOperands", {"--const", "lo"}, "logo.h\nlogo.png\n"}),
     [](const testing::TestParamInfo<CompletionCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -1,7 +1,8 @@
 # Builds the consumer project against TABULIX, runs its checks, changes the embedded file and checks
-# that a rebuild picks the change up, and that a build with nothing changed does nothing. Its CTest test
-# of a committed array text passes, then fails once the text's file changes. With the source tree
-# added, the consumer's `cmake --install` installs nothing of TABULIX's.
+# that a rebuild picks the change up, that the line ends are those asked for, and that a build with
+# nothing changed does nothing. Its CTest test of a committed array text passes, then fails once the
+# text's file changes. With the source tree added, the consumer's `cmake --install` installs nothing of
+# TABULIX's.
 #   cmake -DVIA=package|subdirectory|fetchcontent [-DCXX_ONLY=ON] -DTABULIX_SOURCE_DIR=...
 #         -DTABULIX_BUILD_DIR=... -DVERSION=<the package's> -DWORK=<empty folder> -DGENERATOR=...
 #         -P RunConsumer.cmake
@@ -49,6 +50,23 @@ if(status EQUAL 0 OR NOT out MATCHES "asset.C:5: element 24 is 0x000A, [^\n]*ass
 endif()
 file(WRITE "${WORK}/src/data.bin" "the second contents, longer than the first\n")
 build_and_check()
+
+# The line ends asked for: LF for blob, the default CR LF for data_bin.
+file(GLOB generated "${WORK}/build/tabulix_arrays/*/*")
+foreach(file IN LISTS generated)
+    # As hexadecimal: file(READ) as text drops CRs.
+    file(READ "${file}" hex HEX)
+    string(REGEX MATCH "^(..)*0d" cr "${hex}")
+    if(file MATCHES "/blob\\." AND cr)
+        message(FATAL_ERROR "${file} has CR LF line ends, not LF")
+    elseif(file MATCHES "/data_bin\\." AND NOT cr)
+        message(FATAL_ERROR "${file} has LF line ends, not CR LF")
+    endif()
+endforeach()
+list(LENGTH generated made)
+if(NOT made GREATER_EQUAL 2)
+    message(FATAL_ERROR "no generated files found: ${generated}")
+endif()
 
 run(${CMAKE_COMMAND} --build "${WORK}/build" --verbose)
 if(last_output MATCHES "tabulix-convert")

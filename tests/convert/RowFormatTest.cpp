@@ -1,5 +1,5 @@
-// The array text at sizes around rows, 128-byte blocks and the writer's chunks, against a plain
-// formatter written from the description of the text.
+// The array text at sizes around rows, 128-byte blocks and the writer's chunks, with either line end,
+// against a plain formatter written from the description of the text.
 
 #include <gtest/gtest.h>
 
@@ -16,8 +16,8 @@ namespace tabulix::test {
 namespace {
 
 // One element at a time: little-endian value, zero-padded at the end, "0x%0*X", commas between, eight
-// to a row.
-std::string ReferenceRows(const std::string& bytes, int width, bool endArray) {
+// to a row, each line ending in lineEnd.
+std::string ReferenceRows(const std::string& bytes, int width, bool endArray, const std::string& lineEnd) {
     std::string text;
     const std::size_t elements = (bytes.size() + width - 1) / width;
     for (std::size_t e = 0; e < elements; ++e) {
@@ -32,17 +32,21 @@ std::string ReferenceRows(const std::string& bytes, int width, bool endArray) {
         if (e + 1 < elements || !endArray)
             text += ',';
         if ((e + 1) % 8 == 0 && (e + 1 < elements || !endArray))
-            text += "\r\n";
+            text += lineEnd;
     }
     if (endArray)
-        text += "};\r\n";
+        text += "};" + lineEnd;
     return text;
 }
 
-std::string ReferenceSource(const std::string& bytes, int width, const std::string& identifier) {
+std::string ReferenceSource(const std::string& bytes, int width, const std::string& identifier,
+                            const std::string& lineEnd) {
     const char* type = width == 1 ? "unsigned char" : width == 2 ? "unsigned short" : "unsigned int";
-    return std::string(type) + "\t" + identifier + "[]={\r\n" + ReferenceRows(bytes, width, true);
+    return std::string(type) + "\t" + identifier + "[]={" + lineEnd +
+           ReferenceRows(bytes, width, true, lineEnd);
 }
+
+constexpr LineEnd LineEnds[] = {LineEnd::CrLf, LineEnd::Lf};
 
 // Where two long texts first differ, for a readable failure.
 std::string FirstDifference(const std::string& got, const std::string& expected) {
@@ -56,29 +60,33 @@ std::string FirstDifference(const std::string& got, const std::string& expected)
 
 TEST(ArrayText, MatchesPlainFormatterAtAwkwardSizes) {
     TempDir dir;
-    for (const ElementWidth elementWidth : {ElementWidth::One, ElementWidth::Two, ElementWidth::Four}) {
-        const auto width = static_cast<std::size_t>(Bytes(elementWidth));
-        const std::size_t rowBytes = 8 * width;
-        // The rows that fill the file's buffer, which is also the size of the writer's chunks.
-        const std::size_t bufferRows = TextOutputFile::BufferSize / FullRowChars(elementWidth);
-        std::vector<std::size_t> sizes = {1, 2, 3, 5, rowBytes - 1, rowBytes, rowBytes + 1, 4 * rowBytes - 1,
-                                          // the text crosses its first, second and tenth 128-byte block
-                                          128 / width, 256 / width + 3, 1280 / width + 1};
-        for (const std::size_t chunks : {1, 2, 3})
-            for (const std::size_t shift : {rowBytes - 1, rowBytes, rowBytes + 1, 2 * rowBytes + 1})
-                sizes.push_back(chunks * bufferRows * rowBytes + shift - rowBytes);
-        for (const std::size_t size : sizes) {
-            SCOPED_TRACE("width " + std::to_string(width) + ", " + std::to_string(size) + " bytes");
-            const std::string bytes = RandomBytes(size, static_cast<unsigned>(size * 7 + width));
-            TextOutputFile out(dir / "out.C");
-            WriteArraySource(out, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(),
-                             elementWidth, "out");
-            out.Close();
-            const std::string got = ReadFile(dir / "out.C");
-            const std::string expected = ReferenceSource(bytes, static_cast<int>(width), "out");
-            EXPECT_TRUE(got == expected) << FirstDifference(got, expected);
+    for (const LineEnd lineEnd : LineEnds)
+        for (const ElementWidth elementWidth : {ElementWidth::One, ElementWidth::Two, ElementWidth::Four}) {
+            const auto width = static_cast<std::size_t>(Bytes(elementWidth));
+            const std::size_t rowBytes = 8 * width;
+            // The rows that fill the file's buffer, which is also the size of the writer's chunks.
+            const std::size_t bufferRows = TextOutputFile::BufferSize / FullRowChars(elementWidth, lineEnd);
+            std::vector<std::size_t> sizes = {1, 2, 3, 5, rowBytes - 1, rowBytes, rowBytes + 1,
+                                              4 * rowBytes - 1,
+                                              // the text crosses its first, second and tenth 128-byte block
+                                              128 / width, 256 / width + 3, 1280 / width + 1};
+            for (const std::size_t chunks : {1, 2, 3})
+                for (const std::size_t shift : {rowBytes - 1, rowBytes, rowBytes + 1, 2 * rowBytes + 1})
+                    sizes.push_back(chunks * bufferRows * rowBytes + shift - rowBytes);
+            for (const std::size_t size : sizes) {
+                SCOPED_TRACE("width " + std::to_string(width) + ", " + std::to_string(size) + " bytes, " +
+                             (lineEnd == LineEnd::Lf ? "LF" : "CR LF"));
+                const std::string bytes = RandomBytes(size, static_cast<unsigned>(size * 7 + width));
+                TextOutputFile out(dir / "out.C");
+                WriteArraySource(out, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(),
+                                 elementWidth, "out", {}, lineEnd);
+                out.Close();
+                const std::string got = ReadFile(dir / "out.C");
+                const std::string expected =
+                    ReferenceSource(bytes, static_cast<int>(width), "out", std::string(LineEndText(lineEnd)));
+                EXPECT_TRUE(got == expected) << FirstDifference(got, expected);
+            }
         }
-    }
 }
 
 // Both formatters, the one this processor does not pick included, write the same full rows; the
@@ -87,21 +95,25 @@ TEST(ArrayText, EveryFormatterWritesTheSameRows) {
     std::vector<RowFormatter> formatters = {RowFormatter::Portable};
     if (FastestRowFormatter() == RowFormatter::Vector)
         formatters.push_back(RowFormatter::Vector);
-    for (const RowFormatter formatter : formatters) {
-        for (const int width : {1, 2, 4}) {
-            for (const std::size_t rows : {1, 2, 3, 64}) {
-                SCOPED_TRACE("formatter " + std::to_string(static_cast<int>(formatter)) + ", width " +
-                             std::to_string(width) + ", " + std::to_string(rows) + " rows");
-                // 0x00 to 0xFF all appear, and random rows after them.
-                const std::string bytes =
-                    (Sequence(256) + RandomBytes(rows * 8 * width, 3)).substr(0, rows * 8 * width);
-                std::vector<char> text(rows * FullRowChars(SettleWidth(width)) + RowSlack);
-                char* end = FormatFullRows(text.data(), reinterpret_cast<const unsigned char*>(bytes.data()),
-                                           rows, SettleWidth(width), formatter);
-                EXPECT_EQ(std::string(text.data(), end), ReferenceRows(bytes, width, false));
+    for (const RowFormatter formatter : formatters)
+        for (const LineEnd lineEnd : LineEnds) {
+            for (const int width : {1, 2, 4}) {
+                for (const std::size_t rows : {1, 2, 3, 64}) {
+                    SCOPED_TRACE("formatter " + std::to_string(static_cast<int>(formatter)) + ", width " +
+                                 std::to_string(width) + ", " + std::to_string(rows) + " rows, " +
+                                 (lineEnd == LineEnd::Lf ? "LF" : "CR LF"));
+                    // 0x00 to 0xFF all appear, and random rows after them.
+                    const std::string bytes =
+                        (Sequence(256) + RandomBytes(rows * 8 * width, 3)).substr(0, rows * 8 * width);
+                    std::vector<char> text(rows * FullRowChars(SettleWidth(width), lineEnd) + RowSlack);
+                    char* end =
+                        FormatFullRows(text.data(), reinterpret_cast<const unsigned char*>(bytes.data()),
+                                       rows, SettleWidth(width), lineEnd, formatter);
+                    EXPECT_EQ(std::string(text.data(), end),
+                              ReferenceRows(bytes, width, false, std::string(LineEndText(lineEnd))));
+                }
             }
         }
-    }
 }
 
 }  // namespace
