@@ -26,12 +26,10 @@ auto InStep(const std::string& file, const char* what, Step&& step) {
     try {
         return step();
     } catch (const EInOutError& e) {
-        // Without an errno the input was refused as no regular file (a device, a pipe, a socket); any
-        // other such failure is told by the code's own message.
-        const std::string cause = e.SystemError() != 0           ? std::strerror(e.SystemError())
-                                  : e.Code() == CodeAccessDenied ? "not a regular file (use - for a pipe)"
-                                                                 : e.what();
-        throw StepFailure(file + ": " + what + ": " + cause);
+        // The command line's steps fail with the system's errno; only the window's refusal of an input
+        // that is no regular file has none, and the command line reads any file.
+        const int err = e.SystemError() != 0 ? e.SystemError() : EIO;
+        throw StepFailure(file + ": " + what + ": " + std::strerror(err));
     } catch (const EOutOfMemory&) {
         throw StepFailure(file + ": " + what + ": " + std::strerror(ENOMEM));
     }

@@ -281,7 +281,7 @@ void Convert(const Options& options) {
     const bool fromStdin = options.input == "-";
     const InputBytes input =
         InStep(fromStdin ? "standard input" : options.input, "cannot read the input",
-               [&] { return fromStdin ? ReadWholeDescriptor(STDIN_FILENO) : ReadWholeFile(options.input); });
+               [&] { return fromStdin ? ReadWholeDescriptor(STDIN_FILENO) : ReadAnyFile(options.input); });
     WriteOutputs(options, input);
 }
 

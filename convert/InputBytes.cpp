@@ -74,23 +74,22 @@ InputBytes ReadUntilEnd(int fd, ReadCall read, InputBytes::Buffer data, std::siz
     return InputBytes(std::move(data), got);
 }
 
-}  // namespace
+// The first buffer for an input that announces no size (a pipe, a device).
+constexpr std::size_t PipeStart = 64 * 1024;
 
-InputBytes ReadWholeFile(const std::string& path) {
-    return ReadWholeFile(path, ::read);
+// The open input's status. A folder is refused (as EISDIR), and so is, where only regular files are
+// taken, anything else that is not one.
+struct stat RegularOrRefused(int fd, bool regularOnly) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        ThrowForErrno();
+    if (S_ISDIR(st.st_mode) || (regularOnly && !S_ISREG(st.st_mode)))
+        throw EInOutError(CodeAccessDenied, S_ISDIR(st.st_mode) ? EISDIR : 0);
+    return st;
 }
 
-InputBytes ReadWholeFile(const std::string& path, ReadCall read) {
-    // O_NONBLOCK: opening a FIFO must not wait for a writer; it is refused below like any non-file.
-    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-    if (fd.Get() < 0)
-        ThrowForOpenErrno(path, false);
-    struct stat st {};
-    if (::fstat(fd.Get(), &st) != 0)
-        ThrowForErrno();
-    if (!S_ISREG(st.st_mode))
-        throw EInOutError(CodeAccessDenied, S_ISDIR(st.st_mode) ? EISDIR : 0);
-
+// Reads an open regular file of status st to its end and closes it.
+InputBytes ReadRegularAndClose(FileDescriptor fd, const struct stat& st, ReadCall read) {
     // The size the file announces sizes the buffer, but the file is read to its end: it may shrink or
     // grow meanwhile, and some (those of /proc) announce no size at all.
     const auto size = static_cast<std::uint64_t>(st.st_size);
@@ -108,10 +107,38 @@ InputBytes ReadWholeFile(const std::string& path, ReadCall read) {
     return input;
 }
 
+}  // namespace
+
+InputBytes ReadWholeFile(const std::string& path) {
+    return ReadWholeFile(path, ::read);
+}
+
+InputBytes ReadWholeFile(const std::string& path, ReadCall read) {
+    // O_NONBLOCK: opening a FIFO must not wait for a writer; it is refused below like any non-file.
+    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    if (fd.Get() < 0)
+        ThrowForOpenErrno(path, false);
+    const struct stat st = RegularOrRefused(fd.Get(), true);
+    return ReadRegularAndClose(std::move(fd), st, read);
+}
+
+InputBytes ReadAnyFile(const std::string& path) {
+    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (fd.Get() < 0)
+        ThrowForOpenErrno(path, false);
+    const struct stat st = RegularOrRefused(fd.Get(), false);
+    if (S_ISREG(st.st_mode))
+        return ReadRegularAndClose(std::move(fd), st, ::read);
+    InputBytes input = ReadUntilEnd(fd.Get(), ::read, nullptr, PipeStart);
+    if (::close(fd.Release()) != 0)
+        ThrowForErrno();
+    return input;
+}
+
 InputBytes ReadWholeDescriptor(int fd) {
     // A regular file announces its size; a pipe starts small.
     struct stat st {};
-    std::size_t capacity = 64 * 1024;
+    std::size_t capacity = PipeStart;
     if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 &&
         static_cast<std::uint64_t>(st.st_size) < std::numeric_limits<std::size_t>::max() / 2)
         capacity = static_cast<std::size_t>(st.st_size) + 4;

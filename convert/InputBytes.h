@@ -34,14 +34,20 @@ class InputBytes {
 
 // Opens path as an existing regular file (never blocking, even on a FIFO), allocates a zeroed buffer for
 // the size it announces, reads until the file ends (growing the buffer should the file hold more than it
-// announced, as those of /proc do), and closes it. Throws EInOutError for a failed step or an input that is not a regular file
-// (code CodeAccessDenied), and EOutOfMemory, before reading, when the buffer cannot be had.
+// announced, as those of /proc do), and closes it. Throws EInOutError for a failed step or an input that is
+// not a regular file (code CodeAccessDenied), and EOutOfMemory, before reading, when the buffer cannot be
+// had.
 InputBytes ReadWholeFile(const std::string& path);
 
 // The same, each read made through read instead of read(2): how the tests make a read fail or a file
 // end early, which no file they can make does by itself.
 using ReadCall = ssize_t (*)(int fd, void* buffer, std::size_t size);
 InputBytes ReadWholeFile(const std::string& path, ReadCall read);
+
+// Opens path for reading whatever file it names and reads it to its end like ReadWholeFile: a regular
+// file (the same way), a pipe, a FIFO (waiting for a writer), a character device, a socket. Only a
+// folder is refused (EISDIR). For the command line, where "<(command)" and /dev/stdin name pipes.
+InputBytes ReadAnyFile(const std::string& path);
 
 // Reads an open descriptor of any kind (standard input, a pipe) until it ends, into a buffer followed by
 // three zero bytes like ReadWholeFile's. The descriptor stays open. Throws EInOutError for a failed read

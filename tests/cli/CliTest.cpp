@@ -98,14 +98,21 @@ INSTANTIATE_TEST_SUITE_P(
                   {"-n", "x", "--header", "-", "{d}/in.bin", "-"},
                   "--header and OUTPUT cannot both be standard output"},
         UsageCase{"CheckWithOneOperand", {"--check", "{d}/in.bin"}, "--check needs INPUT and SOURCE"},
-        UsageCase{"CheckBothFromStandardInput", {"--check", "-", "-"},
+        UsageCase{"CheckBothFromStandardInput",
+                  {"--check", "-", "-"},
                   "INPUT and SOURCE cannot both be standard input"},
-        UsageCase{"CheckAndExtract", {"--check", "--extract", "{d}/in.bin", "{d}/s.C"},
+        UsageCase{"CheckAndExtract",
+                  {"--check", "--extract", "{d}/in.bin", "{d}/s.C"},
                   "--check and --extract cannot go together"},
-        UsageCase{"CheckWithWidth", {"--check", "-w1", "{d}/in.bin", "{d}/s.C"}, "--width does not go with --check"},
-        UsageCase{"ExtractWithConst", {"--extract", "--const", "{d}/s.C", "{d}/o"}, "--const does not go with --extract"},
+        UsageCase{"CheckWithWidth",
+                  {"--check", "-w1", "{d}/in.bin", "{d}/s.C"},
+                  "--width does not go with --check"},
+        UsageCase{"ExtractWithConst",
+                  {"--extract", "--const", "{d}/s.C", "{d}/o"},
+                  "--const does not go with --extract"},
         UsageCase{"SizeWithoutExtract", {"--size", "3", "{d}/in.bin"}, "--size goes with --extract only"},
-        UsageCase{"SizeNotANumber", {"--extract", "--size", "-1", "{d}/s.C", "{d}/o"},
+        UsageCase{"SizeNotANumber",
+                  {"--extract", "--size", "-1", "{d}/s.C", "{d}/o"},
                   "--size: --size must be a number of bytes, not \"-1\""}),
     [](const testing::TestParamInfo<UsageCase>& info) { return std::string(info.param.name); });
 
@@ -321,6 +328,36 @@ TEST(Writes, LargeStandardInput) {
     EXPECT_TRUE(ReadFile(dir / "piped.C") == job);
 }
 
+// Any file that can be read is read to its end, whatever its kind: what the shell gives for "<(...)",
+// /dev/stdin on a pipe, a FIFO, a character device.
+TEST(Writes, AnyReadableInputToItsEnd) {
+    TempDir dir;
+    const std::string bytes = RandomBytes(300'001, 13);  // larger than the first buffer for a pipe
+    WriteFile(dir / "big.bin", bytes);
+    const std::string bigRows = JobText(dir, dir / "big.bin", 1, "p.C");
+    const struct {
+        const char* name;
+        std::string command;  // bash, in the test's folder; the converter is $c
+        std::string out;
+    } cases[] = {
+        {"ProcessSubstitution", "$c -n p <(printf hi) -", "unsigned int\tp[]={\r\n0x00006968};\r\n"},
+        {"LargeProcessSubstitution", "$c -w1 -n p <(cat big.bin) -", bigRows},
+        {"StandardInputByName", "printf hi | $c -n p /dev/stdin -",
+         "unsigned int\tp[]={\r\n0x00006968};\r\n"},
+        {"Fifo", "mkfifo f && { printf hi > f 2>/dev/null & } && $c -n p f -", "unsigned int\tp[]={\r\n0x00006968};\r\n"},
+        {"EmptyDevice", "$c -n p /dev/null -", "unsigned int\tp[]={\r\n};\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string script = "cd '" + dir.Path().string() +
+                                   "' && c='" TABULIX_CONVERT_EXE "' && rm -f f && " + c.command +
+                                   " > out.txt";
+        WriteFile(dir / "run.sh", script);
+        ASSERT_EQ(std::system(("bash '" + (dir / "run.sh") + "'").c_str()), 0) << script;
+        EXPECT_TRUE(ReadFile(dir / "out.txt") == c.out) << c.name;
+    }
+}
+
 // A reader that stops early ends the converter as it ends any filter, the same way wherever in the text
 // the pipe closes: by SIGPIPE, silently, or where SIGPIPE is ignored (as the caller left it) by the
 // failed write, told.
@@ -402,10 +439,6 @@ INSTANTIATE_TEST_SUITE_P(
                     "{d}/missing.bin: cannot read the input: No such file or directory",
                     {}},
         MessageCase{"FolderAsInput", {"{d}", "{d}/out.C"}, "{d}: cannot read the input: Is a directory", {}},
-        MessageCase{"DeviceAsInput",
-                    {"/dev/zero", "{d}/out.C"},
-                    "/dev/zero: cannot read the input: not a regular file (use - for a pipe)",
-                    {}},
         MessageCase{"FolderAsStandardInput",
                     {"-n", "x", "-", "{d}/out.C"},
                     "standard input: cannot read the input: Is a directory",
