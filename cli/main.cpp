@@ -58,7 +58,9 @@ std::optional<std::string> UnknownOption(const std::vector<std::string>& unexpec
         const std::string_view arg = argv[i];
         if (arg.size() < 2 || arg[0] != '-')
             continue;
-        if (std::find(unexpected.begin(), unexpected.end(), arg) != unexpected.end())
+        // "--bogus=" reached CLI11 as "--bogus" and an empty value.
+        const std::string_view spelled = arg.ends_with('=') ? arg.substr(0, arg.size() - 1) : arg;
+        if (std::find(unexpected.begin(), unexpected.end(), spelled) != unexpected.end())
             return std::string(arg);
     }
     return std::nullopt;

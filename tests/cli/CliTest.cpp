@@ -69,6 +69,8 @@ INSTANTIATE_TEST_SUITE_P(
                   "The following argument was not expected: {d}/b.C"},
         UsageCase{"UnknownOption", {"--bogus", "{d}/in.bin"}, "unrecognized option '--bogus'"},
         UsageCase{"UnknownOptionWithValue", {"{d}/in.bin", "--bogus=1"}, "unrecognized option '--bogus=1'"},
+        UsageCase{
+            "UnknownOptionWithEmptyValue", {"--bogus=", "{d}/in.bin"}, "unrecognized option '--bogus='"},
         UsageCase{"UnknownShortOption", {"-x", "{d}/in.bin"}, "unrecognized option '-x'"},
         UsageCase{"Width3", {"-w", "3", "{d}/in.bin"}, "--width: width must be 1, 2 or 4, not \"3\""},
         UsageCase{
@@ -344,7 +346,8 @@ TEST(Writes, AnyReadableInputToItsEnd) {
         {"LargeProcessSubstitution", "$c -w1 -n p <(cat big.bin) -", bigRows},
         {"StandardInputByName", "printf hi | $c -n p /dev/stdin -",
          "unsigned int\tp[]={\r\n0x00006968};\r\n"},
-        {"Fifo", "mkfifo f && { printf hi > f 2>/dev/null & } && $c -n p f -", "unsigned int\tp[]={\r\n0x00006968};\r\n"},
+        {"Fifo", "mkfifo f && { printf hi > f 2>/dev/null & } && $c -n p f -",
+         "unsigned int\tp[]={\r\n0x00006968};\r\n"},
         {"EmptyDevice", "$c -n p /dev/null -", "unsigned int\tp[]={\r\n};\r\n"},
     };
     for (const auto& c : cases) {
