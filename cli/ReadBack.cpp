@@ -113,12 +113,14 @@ int Check(const ReadBack& run) {
             // The file's last partial element is read with zero high bytes, as it is written.
             if (inputEnded && got % width != 0)
                 std::fill_n(bytes.begin() + static_cast<std::ptrdiff_t>(got), width - got % width, 0);
-            const std::size_t present = (got + width - 1) / width;
-            for (; compared < (inputEnded ? present : got / width); ++compared) {
-                const std::size_t at = compared * width;
-                if (std::memcmp(text.data() + at, bytes.data() + at, width) != 0)
-                    return differs(text.data() + at, bytes.data() + at, first + compared);
+            const std::size_t ready = inputEnded ? (got + width - 1) / width : got / width;
+            if (std::memcmp(text.data() + compared * width, bytes.data() + compared * width,
+                            (ready - compared) * width) != 0) {
+                while (std::memcmp(text.data() + compared * width, bytes.data() + compared * width, width) == 0)
+                    ++compared;
+                return differs(text.data() + compared * width, bytes.data() + compared * width, first + compared);
             }
+            compared = ready;
         }
         if (compared < count) {
             const std::uint64_t k = first + compared;
