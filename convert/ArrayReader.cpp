@@ -1,10 +1,16 @@
 #include "convert/ArrayReader.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <utility>
 
 #include "convert/RowFormat.h"
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#define TABULIX_VECTOR_ROWS 1
+#endif
 
 namespace tabulix {
 
@@ -28,6 +34,192 @@ constexpr std::array<unsigned char, 256> HexDigits = [] {
         table['A' + i] = static_cast<unsigned char>(10 + i);
     return table;
 }();
+
+// Full rows of W-byte elements at p, each with its line end (LF or CR LF), all readable: decodes them
+// into out up to the first in which anything differs, and returns how many it decoded; the checks one
+// element at a time then tell where. Each row's bytes are all checked before one branch.
+template <int W, bool Lf>
+bool PortableRow(const char* p, unsigned char* out) {
+    unsigned bad = 0;
+    for (int element = 0; element < ElementsPerRow; ++element, p += 2 * W + 3, out += W) {
+        bad |= static_cast<unsigned>(p[0] ^ '0') | static_cast<unsigned>(p[1] ^ 'x') |
+               static_cast<unsigned>(p[2 * W + 2] ^ ',');
+        for (int i = 0; i < W; ++i) {
+            const unsigned high = HexDigits[static_cast<unsigned char>(p[2 + 2 * i])];
+            const unsigned low = HexDigits[static_cast<unsigned char>(p[3 + 2 * i])];
+            bad |= (high | low) & 0xF0;
+            out[W - 1 - i] = static_cast<unsigned char>(high << 4 | low);
+        }
+    }
+    if (Lf)
+        return (bad | static_cast<unsigned>(p[0] ^ '\n')) == 0;
+    return (bad | static_cast<unsigned>(p[0] ^ '\r') | static_cast<unsigned>(p[1] ^ '\n')) == 0;
+}
+
+template <int W, bool Lf>
+std::size_t PortableRows(const char* p, std::size_t rows, unsigned char* out) {
+    constexpr std::size_t rowChars = ElementsPerRow * (2 * W + 3) + (Lf ? 1 : 2);
+    std::size_t done = 0;
+    for (; done < rows && PortableRow<W, Lf>(p, out); ++done, p += rowChars, out += ElementsPerRow * W) {
+    }
+    return done;
+}
+
+#ifdef TABULIX_VECTOR_ROWS
+
+// The same sixteen characters at a time: each piece of the row is checked against the row's fixed
+// characters and for digits where digits stand, its digits turned into their values, and the values
+// shuffled into the element bytes, high digit and low digit apart. Reads up to 16 · Pieces - RowChars
+// (7) bytes past the last row. Against the portable rows (bench/run, a 64 MiB input's text, best of 5,
+// two runs) it halves the time of --check and --extract at width 1 (0.08 s instead of 0.16 s, 0.085 s
+// instead of 0.17 s) and takes 40% off at width 4 (0.047 s instead of 0.08 s, 0.055 s instead of 0.09
+// to 0.11 s); with the portable rows both took longer than the conversion itself.
+template <int W, bool Lf>
+struct RowText {
+    static constexpr int ElementChars = 2 * W + 3;
+    static constexpr int RowChars = ElementsPerRow * ElementChars + (Lf ? 1 : 2);
+    static constexpr int Pieces = (RowChars + 15) / 16;
+    static constexpr int Outputs = (ElementsPerRow * W + 15) / 16;
+
+    // The digit at pos: its element byte and whether it is the high digit; byte -1 for none.
+    struct Digit {
+        int byte;
+        bool high;
+    };
+    static constexpr Digit DigitAt(int pos) {
+        const int offset = pos % ElementChars;
+        if (pos >= ElementsPerRow * ElementChars || offset < 2 || offset >= 2 + 2 * W)
+            return {-1, false};
+        const int digit = offset - 2;
+        return {pos / ElementChars * W + (W - 1 - digit / 2), digit % 2 == 0};
+    }
+    // The fixed character at pos, 0 for a digit or past the row.
+    static constexpr char FixedAt(int pos) {
+        if (pos >= RowChars || DigitAt(pos).byte >= 0)
+            return 0;
+        if (pos >= ElementsPerRow * ElementChars)
+            return Lf || pos > ElementsPerRow * ElementChars ? '\n' : '\r';
+        const int offset = pos % ElementChars;
+        return offset == 0 ? '0' : offset == 1 ? 'x' : ',';
+    }
+
+    using Bytes16 = std::array<signed char, 16>;
+    struct Piece {
+        Bytes16 fixed;   // the fixed characters
+        Bytes16 isFixed; // -1 where a fixed character stands
+        Bytes16 isDigit; // -1 where a digit stands
+        // Per output vector: where its bytes' high and low digits stand in this piece, -128 elsewhere.
+        std::array<Bytes16, Outputs> high, low;
+        std::array<bool, Outputs> draws;
+    };
+    static constexpr auto Layout = [] {
+        std::array<Piece, Pieces> pieces{};
+        for (int piece = 0; piece < Pieces; ++piece) {
+            Piece& p = pieces[piece];
+            for (auto* control : {&p.high, &p.low})
+                for (Bytes16& output : *control)
+                    output.fill(-128);
+            for (int i = 0; i < 16; ++i) {
+                const int pos = 16 * piece + i;
+                p.fixed[i] = static_cast<signed char>(FixedAt(pos));
+                p.isFixed[i] = pos < RowChars && DigitAt(pos).byte < 0 ? -1 : 0;
+                const Digit digit = DigitAt(pos);
+                p.isDigit[i] = digit.byte >= 0 ? -1 : 0;
+                if (digit.byte >= 0) {
+                    (digit.high ? p.high : p.low)[digit.byte / 16][digit.byte % 16] = static_cast<signed char>(i);
+                    p.draws[digit.byte / 16] = true;
+                }
+            }
+        }
+        return pieces;
+    }();
+};
+
+#define TABULIX_SSSE3 __attribute__((target("ssse3"), always_inline)) inline
+
+TABULIX_SSSE3 __m128i Load(const signed char* bytes) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
+}
+
+template <int W, bool Lf, int Index>
+TABULIX_SSSE3 void DecodePiece(const char* p, __m128i& bad, __m128i* outputs) {
+    const auto& layout = RowText<W, Lf>::Layout[Index];
+    const __m128i text = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * Index));
+    const __m128i fromZero = _mm_sub_epi8(text, _mm_set1_epi8('0'));
+    const __m128i fromA = _mm_sub_epi8(text, _mm_set1_epi8('A'));
+    const __m128i decimal = _mm_cmpeq_epi8(_mm_min_epu8(fromZero, _mm_set1_epi8(9)), fromZero);
+    const __m128i letter = _mm_cmpeq_epi8(_mm_min_epu8(fromA, _mm_set1_epi8(5)), fromA);
+    bad = _mm_or_si128(bad, _mm_and_si128(_mm_xor_si128(text, Load(layout.fixed.data())),
+                                          Load(layout.isFixed.data())));
+    bad = _mm_or_si128(bad, _mm_andnot_si128(_mm_or_si128(decimal, letter), Load(layout.isDigit.data())));
+    const __m128i values =
+        _mm_add_epi8(_mm_and_si128(text, _mm_set1_epi8(0x0F)), _mm_and_si128(letter, _mm_set1_epi8(9)));
+    for (int o = 0; o < RowText<W, Lf>::Outputs; ++o) {
+        if (!layout.draws[o])
+            continue;
+        const __m128i high = _mm_shuffle_epi8(values, Load(layout.high[o].data()));
+        const __m128i low = _mm_shuffle_epi8(values, Load(layout.low[o].data()));
+        outputs[o] = _mm_or_si128(outputs[o], _mm_or_si128(_mm_slli_epi16(high, 4), low));
+    }
+}
+
+template <int W, bool Lf, int... Index>
+TABULIX_SSSE3 bool DecodePieces(const char* p, unsigned char* out, std::integer_sequence<int, Index...>) {
+    using Text = RowText<W, Lf>;
+    __m128i bad = _mm_setzero_si128();
+    __m128i outputs[Text::Outputs];
+    for (__m128i& output : outputs)
+        output = _mm_setzero_si128();
+    (DecodePiece<W, Lf, Index>(p, bad, outputs), ...);
+    if (_mm_movemask_epi8(_mm_cmpeq_epi8(bad, _mm_setzero_si128())) != 0xFFFF)
+        return false;
+    if constexpr (W == 1)
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out), outputs[0]);
+    else
+        for (int o = 0; o < Text::Outputs; ++o)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16 * o), outputs[o]);
+    return true;
+}
+
+template <int W, bool Lf>
+__attribute__((target("ssse3"))) std::size_t VectorRows(const char* p, std::size_t rows, unsigned char* out) {
+    std::size_t done = 0;
+    for (; done < rows; ++done, p += RowText<W, Lf>::RowChars, out += ElementsPerRow * W) {
+        if (!DecodePieces<W, Lf>(p, out, std::make_integer_sequence<int, RowText<W, Lf>::Pieces>{}))
+            break;
+    }
+    return done;
+}
+
+static_assert(16 * RowText<4, true>::Pieces - RowText<4, true>::RowChars <= static_cast<int>(Slack));
+
+#endif  // TABULIX_VECTOR_ROWS
+
+using RowDecoder = std::size_t (*)(const char* text, std::size_t rows, unsigned char* out);
+
+template <int W, bool Lf>
+RowDecoder DecoderFor(RowFormatter rows) {
+#ifdef TABULIX_VECTOR_ROWS
+    if (rows == RowFormatter::Vector)
+        return VectorRows<W, Lf>;
+#else
+    static_cast<void>(rows);
+#endif
+    return PortableRows<W, Lf>;
+}
+
+template <bool Lf>
+RowDecoder DecoderFor(ElementWidth width, RowFormatter rows) {
+    switch (width) {
+        case ElementWidth::One:
+            return DecoderFor<1, Lf>(rows);
+        case ElementWidth::Two:
+            return DecoderFor<2, Lf>(rows);
+        case ElementWidth::Four:
+            break;
+    }
+    return DecoderFor<4, Lf>(rows);
+}
 
 std::string_view TypeName(ElementWidth width) {
     return width == ElementWidth::One ? "char" : width == ElementWidth::Two ? "short" : "int";
@@ -56,10 +248,12 @@ std::string ExpectedText(std::string_view expected) {
 ArrayTextError::ArrayTextError(std::uint64_t line, std::uint64_t column, std::string_view expected)
     : std::runtime_error(ExpectedText(expected)), line_(line), column_(column) {}
 
-ArrayReader::ArrayReader(ReadText read) : read_(std::move(read)), buffer_(new char[Capacity + Slack]) {
+ArrayReader::ArrayReader(ReadText read, RowFormatter rows)
+    : read_(std::move(read)), buffer_(new char[Capacity + Slack]) {
     at_ = end_ = buffer_.get();
     std::memset(buffer_.get(), 0, Slack);
     ReadHead();
+    decodeRows_ = text_.lineEnd.size() == 1 ? DecoderFor<true>(text_.width, rows) : DecoderFor<false>(text_.width, rows);
 }
 
 std::size_t ArrayReader::Fill(std::size_t want) {
@@ -205,8 +399,25 @@ void ArrayReader::ReadTextEnd() {
 
 std::size_t ArrayReader::Read(unsigned char* out, std::size_t count) {
     const auto width = static_cast<std::size_t>(Bytes(text_.width));
+    const bool lf = text_.lineEnd.size() == 1;
+    const std::size_t rowChars = FullRowChars(text_.width) - (lf ? 1 : 0);
     std::size_t done = 0;
     for (; done < count && !ended_; ++done) {
+        // Whole rows at once where the buffer holds them; anything unusual is left to the checks below.
+        if (elements_ % ElementsPerRow == 0) {
+            const std::size_t rows = std::min(static_cast<std::size_t>(end_ - at_) / rowChars,
+                                              (count - done) / ElementsPerRow);
+            const std::size_t decoded = rows > 0 ? decodeRows_(at_, rows, out + done * width) : 0;
+            if (decoded > 0) {
+                at_ += decoded * rowChars;
+                line_ += decoded;
+                lineStart_ = Offset(at_);
+                elements_ += decoded * ElementsPerRow;
+                done += decoded * ElementsPerRow;
+            }
+        }
+        if (done == count)
+            break;
         // More text is read only for the first element of a call, so that a caller comparing as it goes
         // never waits for text it may not need.
         if (static_cast<std::size_t>(end_ - at_) < ElementSpan && !atTextEnd_) {

@@ -17,6 +17,7 @@
 
 #include "convert/ArrayWriter.h"
 #include "convert/ElementWidth.h"
+#include "convert/RowFormat.h"
 
 namespace tabulix {
 
@@ -48,8 +49,9 @@ struct ArrayText {
 class ArrayReader {
   public:
     // Reads the text up to its first row. Throws ArrayTextError where it is no array text, and whatever
-    // read throws.
-    explicit ArrayReader(ReadText read);
+    // read throws. Full rows are decoded the way rows names (the vector way only where this processor
+    // runs it); either way the same.
+    explicit ArrayReader(ReadText read, RowFormatter rows = FastestRowFormatter());
 
     const ArrayText& Text() const noexcept { return text_; }
 
@@ -86,6 +88,8 @@ class ArrayReader {
     void ReadTextEnd();
 
     ReadText read_;
+    // Decodes up to rows full rows, and returns how many, stopping before one that differs.
+    std::size_t (*decodeRows_)(const char* text, std::size_t rows, unsigned char* out) = nullptr;
     std::unique_ptr<char[]> buffer_;
     const char* at_ = nullptr;     // the next byte to read
     const char* end_ = nullptr;    // the end of the bytes in the buffer; zero bytes follow

@@ -1,6 +1,7 @@
 // The array reader on any text: what it reads is written again by the writer as the very same text, and
 // what it refuses it refuses at a line and column inside the text (or at its end) on the line named.
-// The text arrives in pieces of a size taken from its length, so that pieces end anywhere.
+// The text arrives in pieces of a size taken from its length, so that pieces end anywhere, and is read
+// with the portable rows and the fastest ones, which must agree to the byte and the column.
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -41,11 +42,17 @@ std::string Rewritten(const std::vector<unsigned char>& bytes, const tabulix::Ar
     return written;
 }
 
-}  // namespace
+// What one reading gives: the bytes and the head, or where and why it refused.
+struct Reading {
+    bool refused = false;
+    std::vector<unsigned char> bytes;
+    tabulix::ArrayText text;
+    std::uint64_t line = 0, column = 0;
+    std::string message;
+};
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const std::string text(reinterpret_cast<const char*>(data), size);
-    const std::size_t piece = 1 + size % 61;
+// Reads text arriving in pieces of piece bytes, asking for count elements at a time.
+Reading Read(const std::string& text, std::size_t piece, std::size_t count, tabulix::RowFormatter rows) {
     std::size_t handed = 0;
     const tabulix::ReadText read = [&](char* buffer, std::size_t room) {
         const std::size_t n = std::min({room, piece, text.size() - handed});
@@ -53,26 +60,49 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         handed += n;
         return n;
     };
+    Reading reading;
     try {
-        tabulix::ArrayReader reader(read);
+        tabulix::ArrayReader reader(read, rows);
         const auto width = static_cast<std::size_t>(Bytes(reader.Text().width));
-        std::vector<unsigned char> bytes;
-        unsigned char elements[5 * 4];
-        for (std::size_t n; (n = reader.Read(elements, 5)) > 0;)
-            bytes.insert(bytes.end(), elements, elements + n * width);
-        Check(reader.Elements() * width == bytes.size());
-        Check(Rewritten(bytes, reader.Text()) == text);
+        std::vector<unsigned char> elements(count * width);
+        for (std::size_t n; (n = reader.Read(elements.data(), count)) > 0;)
+            reading.bytes.insert(reading.bytes.end(), elements.begin(),
+                                 elements.begin() + static_cast<std::ptrdiff_t>(n * width));
+        Check(reader.Elements() * width == reading.bytes.size());
+        reading.text = reader.Text();
     } catch (const tabulix::ArrayTextError& e) {
-        // The line's start and end (its LF, or the text's end).
-        std::size_t start = 0;
-        for (std::uint64_t line = 1; line < e.Line(); ++line) {
-            const std::size_t lf = text.find('\n', start);
-            Check(lf != std::string::npos);
-            start = lf + 1;
-        }
-        const std::size_t end = std::min(text.find('\n', start), text.size());
-        Check(e.Column() >= 1 && start + e.Column() - 1 <= end);
-        Check(std::strncmp(e.what(), "expected ", 9) == 0);
+        reading.refused = true;
+        reading.line = e.Line();
+        reading.column = e.Column();
+        reading.message = e.what();
     }
+    return reading;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string text(reinterpret_cast<const char*>(data), size);
+    // Small pieces and few elements a call one way, the whole text and many rows the other; with the
+    // portable rows and the fastest ones, which must read alike.
+    const Reading reading = Read(text, 1 + size % 61, 1 + size % 13, tabulix::RowFormatter::Portable);
+    const Reading other = Read(text, size + 1, 4096, tabulix::FastestRowFormatter());
+    Check(reading.refused == other.refused);
+    if (!reading.refused) {
+        Check(reading.bytes == other.bytes);
+        Check(Rewritten(reading.bytes, reading.text) == text);
+        return 0;
+    }
+    Check(reading.line == other.line && reading.column == other.column && reading.message == other.message);
+    // The line's start and end (its LF, or the text's end).
+    std::size_t start = 0;
+    for (std::uint64_t line = 1; line < reading.line; ++line) {
+        const std::size_t lf = text.find('\n', start);
+        Check(lf != std::string::npos);
+        start = lf + 1;
+    }
+    const std::size_t end = std::min(text.find('\n', start), text.size());
+    Check(reading.column >= 1 && start + reading.column - 1 <= end);
+    Check(reading.message.starts_with("expected "));
     return 0;
 }

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "TempDir.h"
@@ -38,16 +40,18 @@ struct Decoded {
     std::uint64_t endLine = 0;
 };
 
-// Reads the whole array, a few elements at a time so that reads end inside rows.
-Decoded ReadAll(const std::string& text, std::size_t piece) {
+// Reads the whole array, asking for elements by count so that reads end inside rows as well as after
+// many of them.
+Decoded ReadAll(const std::string& text, std::size_t piece, RowFormatter rows = FastestRowFormatter(),
+                std::size_t count = 3) {
     Pieces pieces{text, piece};
-    ArrayReader reader(pieces.Reader());
+    ArrayReader reader(pieces.Reader(), rows);
     Decoded decoded{reader.Text(), "", 0};
     const auto width = static_cast<std::size_t>(Bytes(reader.Text().width));
-    unsigned char elements[3 * 4];
-    for (std::size_t n; (n = reader.Read(elements, 3)) > 0;)
-        decoded.bytes.append(reinterpret_cast<const char*>(elements), n * width);
-    EXPECT_EQ(reader.Read(elements, 3), 0u);
+    std::vector<unsigned char> elements(count * width);
+    for (std::size_t n; (n = reader.Read(elements.data(), count)) > 0;)
+        decoded.bytes.append(reinterpret_cast<const char*>(elements.data()), n * width);
+    EXPECT_EQ(reader.Read(elements.data(), count), 0u);
     decoded.endLine = reader.LineOf(reader.Elements());
     return decoded;
 }
@@ -75,14 +79,19 @@ TEST(ArrayReader, ReadsBackEveryFormTheWriterMakes) {
         const int w = Bytes(width);
         for (const std::string_view lineEnd : {"\r\n", "\n"}) {
             for (const ArrayHead& head : heads) {
-                for (int size = 0; size <= 17; ++size) {
+                // Up to two full rows at width 1 and one at width 2; whole rows of width 4 from 33 bytes.
+                for (const int size : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 33, 100}) {
                     const std::string bytes = RandomBytes(static_cast<std::size_t>(size), size + 1);
                     const std::string text = WrittenText(bytes, width, "blob", head, lineEnd);
                     SCOPED_TRACE(text);
                     std::string padded = bytes;
                     padded.resize((bytes.size() + w - 1) / w * w, '\0');
-                    for (const std::size_t piece : {std::size_t{1}, std::size_t{7}, text.size()}) {
-                        const Decoded decoded = ReadAll(text, piece);
+                    for (const auto& [piece, rows, count] :
+                         {std::tuple{std::size_t{1}, RowFormatter::Portable, std::size_t{3}},
+                          std::tuple{std::size_t{7}, FastestRowFormatter(), std::size_t{3}},
+                          std::tuple{text.size(), RowFormatter::Portable, std::size_t{64}},
+                          std::tuple{text.size(), FastestRowFormatter(), std::size_t{64}}}) {
+                        const Decoded decoded = ReadAll(text, piece, rows, count);
                         EXPECT_EQ(decoded.bytes, padded);
                         EXPECT_EQ(decoded.text.width, width);
                         EXPECT_EQ(decoded.text.identifier, "blob");
@@ -129,9 +138,11 @@ class ArrayReaderRefuses : public testing::TestWithParam<RefusedCase> {};
 
 TEST_P(ArrayReaderRefuses, AtTheLineAndColumnWhereTheTextDiffers) {
     const RefusedCase& c = GetParam();
-    for (const std::size_t piece : {std::size_t{1}, c.text.size() + 1}) {
+    for (const auto& [piece, rows] : {std::pair{std::size_t{1}, RowFormatter::Portable},
+                                      std::pair{c.text.size() + 1, RowFormatter::Portable},
+                                      std::pair{c.text.size() + 1, FastestRowFormatter()}}) {
         try {
-            ReadAll(c.text, piece);
+            ReadAll(c.text, piece, rows, 64);
             ADD_FAILURE() << "read without complaint";
         } catch (const ArrayTextError& e) {
             EXPECT_EQ(e.Line(), c.line);
@@ -170,6 +181,12 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"UpperCaseX", Head1 + "0X41};\r\n", 2, 2, R"(expected "0x")"},
         RefusedCase{"NineInARow", Head1 + "0x00,0x01,0x02,0x03,0x04,0x05,0x06,0x07,0x08};\r\n", 2, 41,
                     "expected CR LF"},
+        RefusedCase{"DamagedFullRow", Head1 + "0x00,0x01,0x02,0x03,0x04,0x05,0x06,0x0g,\r\n0x08};\r\n", 2, 39,
+                    "expected an upper-case hexadecimal digit"},
+        RefusedCase{"FullRowWidth4WithLf",
+                    "unsigned int\tx[]={\r\n0x00000000,0x00000001,0x00000002,0x00000003,0x00000004,"
+                    "0x00000005,0x00000006,0x00000007,\n0x00000008};\r\n",
+                    2, 89, "expected CR LF"},
         RefusedCase{"EndLineAfterFullRow", Head1 + Row1 + "};\r\n", 3, 1, R"(expected "0x")"},
         RefusedCase{"NoSemicolon", Head1 + "0x41}\r\n", 2, 6, R"(expected "};")"},
         RefusedCase{"TextAfterTheEnd", Head1 + "0x41};\r\n\r\n", 3, 1, "expected the end of the text"},
