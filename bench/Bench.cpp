@@ -1,5 +1,6 @@
 // Times tabulix-convert against two floors and against `xxd -i`, on random inputs of 64 MiB and 256 MiB,
-// and reports the converter's peak memory. The floors: a loop that only writes the output's number of
+// and reports the converter's peak memory; at widths 1 and 4 it also times reading the text back
+// (--check against the input, --extract to a file) against the conversion. The floors: a loop that only writes the output's number of
 // bytes from memory (the disk cache's own speed), and one that first reads the input and then writes
 // the output's number of bytes, what a conversion on one thread does without the formatting; both in
 // 1 MiB calls.
@@ -178,7 +179,8 @@ int main(int argc, char** argv) {
     std::printf("%-6s %-5s %10s %8s %9s %8s %9s %10s %9s %11s %9s %10s\n", "input", "width", "tabulix s",
                 "write s", "tab/write", "r+w s", "tab/r+w", "xxd -i s", "xxd/tab", "output MiB", "peak MiB",
                 "limit MiB");
-    bool floorOk = true, xxdOk = true, memoryOk = true;
+    bool floorOk = true, xxdOk = true, memoryOk = true, readBackOk = true;
+    std::vector<std::string> readBackRows;
     for (const std::uint64_t sizeMiB : sizesMiB) {
         const std::string input = work + "/input.bin";
         MakeInput(input, sizeMiB << 20);
@@ -196,14 +198,36 @@ int main(int argc, char** argv) {
             const bool xxdHere = withXxd && width == 1;
             const std::vector<std::string> readWrite = {selfPath, "--read-write-loop", input,
                                                         std::to_string(outSize), loopOut};
-            const std::vector<std::string> outputs = {output, loopOut, xxdOut};
-            Measure tab, plain, reading, xxd;
+            // The text read back is a copy of the conversion's, kept through the runs.
+            const std::string text = work + "/text.C", extracted = work + "/extracted.bin";
+            const bool readBackHere = width != 2;
+            if (readBackHere && ::rename(output.c_str(), text.c_str()) != 0)
+                Die("rename " + output);
+            const std::vector<std::string> check = {converter, "--check", input, text};
+            const std::vector<std::string> extract = {converter, "--extract", text, extracted};
+            const std::vector<std::string> outputs = {output, loopOut, xxdOut, extracted};
+            Measure tab, plain, reading, xxd, checking, extracting;
             for (int i = 0; i < repeats; ++i) {
                 Keep(tab, Best(convert, outputs, "", 1));
                 Keep(plain, Best(loop, outputs, "", 1));
                 Keep(reading, Best(readWrite, outputs, "", 1));
                 if (xxdHere)
                     Keep(xxd, Best({"xxd", "-i", input}, outputs, xxdOut, 1));
+                if (readBackHere) {
+                    Keep(checking, Best(check, outputs, "", 1));
+                    Keep(extracting, Best(extract, outputs, "", 1));
+                }
+            }
+            if (readBackHere) {
+                char row[160];
+                std::snprintf(row, sizeof row, "%-6s %-5d %10.3f %9.3f %8.2fx %9.3f %8.2fx %11.1f\n",
+                              (std::to_string(sizeMiB) + "M").c_str(), width, tab.seconds, checking.seconds,
+                              checking.seconds / tab.seconds, extracting.seconds,
+                              extracting.seconds / tab.seconds, static_cast<double>(outSize) / (1 << 20));
+                readBackRows.push_back(row);
+                readBackOk = readBackOk && checking.seconds <= tab.seconds && extracting.seconds <= tab.seconds;
+                ::unlink(text.c_str());
+                ::unlink(extracted.c_str());
             }
             ::unlink(output.c_str());
             ::unlink(loopOut.c_str());
@@ -226,13 +250,17 @@ int main(int argc, char** argv) {
             std::fflush(stdout);
         }
     }
+    std::printf("\nreading the text back, in the same runs\n%-6s %-5s %10s %9s %9s %9s %9s %11s\n", "input",
+                "width", "tabulix s", "check s", "check/tab", "extract s", "extr/tab", "text MiB");
+    for (const std::string& row : readBackRows)
+        std::fputs(row.c_str(), stdout);
     std::printf(
         "\nwrite: the output's size written from memory; r+w: the input read to its end, then the output's "
         "size written\nfrom memory; both in 1 MiB calls.\n");
     std::printf(
         "aims: tab/r+w <= 1.40x at widths 1 and 4 (%s); xxd/tab >= 15x at width 1 (%s); "
-        "peak <= input + 8 MiB (%s)\n",
+        "peak <= input + 8 MiB (%s);\n      check and extract <= the conversion (%s)\n",
         floorOk ? "met" : "NOT met", withXxd ? (xxdOk ? "met" : "NOT met") : "not run",
-        memoryOk ? "met" : "NOT met");
+        memoryOk ? "met" : "NOT met", readBackOk ? "met" : "NOT met");
     return 0;
 }
