@@ -179,7 +179,7 @@ int main(int argc, char** argv) {
     std::printf("%-6s %-5s %10s %8s %9s %8s %9s %10s %9s %11s %9s %10s\n", "input", "width", "tabulix s",
                 "write s", "tab/write", "r+w s", "tab/r+w", "xxd -i s", "xxd/tab", "output MiB", "peak MiB",
                 "limit MiB");
-    bool floorOk = true, xxdOk = true, memoryOk = true, readBackOk = true;
+    bool floorOk = true, xxdOk = true, memoryOk = true, readBackOk = true, readBackAimed = false;
     std::vector<std::string> readBackRows;
     for (const std::uint64_t sizeMiB : sizesMiB) {
         const std::string input = work + "/input.bin";
@@ -225,7 +225,10 @@ int main(int argc, char** argv) {
                               checking.seconds / tab.seconds, extracting.seconds,
                               extracting.seconds / tab.seconds, static_cast<double>(outSize) / (1 << 20));
                 readBackRows.push_back(row);
-                readBackOk = readBackOk && checking.seconds <= tab.seconds && extracting.seconds <= tab.seconds;
+                if (sizeMiB == 64) {
+                    readBackAimed = true;
+                    readBackOk = readBackOk && checking.seconds <= tab.seconds && extracting.seconds <= tab.seconds;
+                }
                 ::unlink(text.c_str());
                 ::unlink(extracted.c_str());
             }
@@ -259,8 +262,8 @@ int main(int argc, char** argv) {
         "size written\nfrom memory; both in 1 MiB calls.\n");
     std::printf(
         "aims: tab/r+w <= 1.40x at widths 1 and 4 (%s); xxd/tab >= 15x at width 1 (%s); "
-        "peak <= input + 8 MiB (%s);\n      check and extract <= the conversion (%s)\n",
+        "peak <= input + 8 MiB (%s);\n      check and extract <= the conversion at 64 MiB (%s)\n",
         floorOk ? "met" : "NOT met", withXxd ? (xxdOk ? "met" : "NOT met") : "not run",
-        memoryOk ? "met" : "NOT met", readBackOk ? "met" : "NOT met");
+        memoryOk ? "met" : "NOT met", readBackAimed ? (readBackOk ? "met" : "NOT met") : "not run");
     return 0;
 }

@@ -253,7 +253,8 @@ ArrayReader::ArrayReader(ReadText read, RowFormatter rows)
     at_ = end_ = buffer_.get();
     std::memset(buffer_.get(), 0, Slack);
     ReadHead();
-    decodeRows_ = text_.lineEnd.size() == 1 ? DecoderFor<true>(text_.width, rows) : DecoderFor<false>(text_.width, rows);
+    decodeRows_ = text_.lineEnd == LineEnd::Lf ? DecoderFor<true>(text_.width, rows)
+                                               : DecoderFor<false>(text_.width, rows);
 }
 
 std::size_t ArrayReader::Fill(std::size_t want) {
@@ -291,7 +292,7 @@ void ArrayReader::Expect(std::string_view literal) {
 }
 
 const char* ArrayReader::LineEndAfter(const char* at) {
-    if (text_.lineEnd.size() == 2) {
+    if (text_.lineEnd == LineEnd::CrLf) {
         if (at[0] != '\r')
             Refuse(at, "CR LF");
         ++at;
@@ -312,9 +313,9 @@ void ArrayReader::ExpectLineEnd() {
 void ArrayReader::FirstLineEnd() {
     Fill(2);
     if (at_[0] == '\r')
-        text_.lineEnd = "\r\n";
+        text_.lineEnd = LineEnd::CrLf;
     else if (at_[0] == '\n')
-        text_.lineEnd = "\n";
+        text_.lineEnd = LineEnd::Lf;
     else
         Refuse(at_, "a line end");
     ExpectLineEnd();
@@ -399,8 +400,7 @@ void ArrayReader::ReadTextEnd() {
 
 std::size_t ArrayReader::Read(unsigned char* out, std::size_t count) {
     const auto width = static_cast<std::size_t>(Bytes(text_.width));
-    const bool lf = text_.lineEnd.size() == 1;
-    const std::size_t rowChars = FullRowChars(text_.width) - (lf ? 1 : 0);
+    const std::size_t rowChars = FullRowChars(text_.width, text_.lineEnd);
     std::size_t done = 0;
     for (; done < count && !ended_; ++done) {
         // Whole rows at once where the buffer holds them; anything unusual is left to the checks below.

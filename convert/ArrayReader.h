@@ -17,6 +17,7 @@
 
 #include "convert/ArrayWriter.h"
 #include "convert/ElementWidth.h"
+#include "convert/LineEnd.h"
 #include "convert/RowFormat.h"
 
 namespace tabulix {
@@ -43,7 +44,7 @@ struct ArrayText {
     ElementWidth width = ElementWidth::Four;
     std::string identifier;
     ArrayHead head;
-    std::string_view lineEnd = "\r\n";  // or "\n"
+    LineEnd lineEnd = LineEnd::CrLf;
 };
 
 class ArrayReader {

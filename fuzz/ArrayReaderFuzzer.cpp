@@ -30,15 +30,13 @@ std::string Rewritten(const std::vector<unsigned char>& bytes, const tabulix::Ar
     Check(fd >= 0);
     {
         tabulix::TextOutputFile out{tabulix::FileDescriptor(dup(fd))};
-        tabulix::WriteArraySource(out, bytes.data(), bytes.size(), text.width, text.identifier, text.head);
+        tabulix::WriteArraySource(out, bytes.data(), bytes.size(), text.width, text.identifier, text.head,
+                                  text.lineEnd);
         out.Close();
     }
     std::string written(static_cast<std::size_t>(lseek(fd, 0, SEEK_END)), '\0');
     Check(pread(fd, written.data(), written.size(), 0) == static_cast<ssize_t>(written.size()));
     close(fd);
-    // The writer ends lines in CR LF; an identifier read back holds no line end.
-    if (text.lineEnd == "\n")
-        written.erase(std::remove(written.begin(), written.end(), '\r'), written.end());
     return written;
 }
 

@@ -22,9 +22,8 @@ namespace fs = std::filesystem;
 // 21 bytes: three rows at width 1, two at width 2, one at width 4 (its last element padded).
 const std::string Letters = "abcdefghijklmnopqrstu";
 
-// The converter's text for bytes, with the options given; CR LF made LF where asked.
-std::string SourceFor(const TempDir& dir, const std::string& bytes, std::vector<std::string> options,
-                      bool lf = false) {
+// The converter's text for bytes, with the options given.
+std::string SourceFor(const TempDir& dir, const std::string& bytes, std::vector<std::string> options) {
     WriteFile(dir / "original.bin", bytes);
     options.insert(options.end(), {"-n", "x", dir / "original.bin", dir / "made.C"});
     const CliRun run = RunCli(dir, options);
@@ -32,8 +31,6 @@ std::string SourceFor(const TempDir& dir, const std::string& bytes, std::vector<
     std::string text = ReadFile(dir / "made.C");
     fs::remove(dir / "original.bin");
     fs::remove(dir / "made.C");
-    if (lf)
-        text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
     return text;
 }
 
@@ -41,7 +38,6 @@ struct CheckCase {
     const char* name;
     std::string original;  // converted into the source
     std::vector<std::string> options;
-    bool lf;
     std::string input;  // checked against it
     int status;
     std::string out;  // after "{d}/s.C:"
@@ -56,7 +52,7 @@ class Checks : public testing::TestWithParam<CheckCase> {};
 TEST_P(Checks, TellsWhereTheTextFirstDiffers) {
     const CheckCase& c = GetParam();
     TempDir dir;
-    WriteFile(dir / "s.C", SourceFor(dir, c.original, c.options, c.lf));
+    WriteFile(dir / "s.C", SourceFor(dir, c.original, c.options));
     WriteFile(dir / "in.bin", c.input);
     const CliRun run = RunCli(dir, {"--check", dir / "in.bin", dir / "s.C"});
     EXPECT_EQ(run.status, c.status) << run.err;
@@ -75,25 +71,25 @@ std::string With(std::string bytes, std::size_t at, char c) {
 INSTANTIATE_TEST_SUITE_P(
     , Checks,
     testing::Values(
-        CheckCase{"MatchWidth1", Letters, {"-w1"}, false, Letters, 0, ""},
-        CheckCase{"MatchWidth2LfConst", Letters, {"-w2", "--const"}, true, Letters, 0, ""},
-        CheckCase{"MatchWidth4Linkage", Letters, {"--header", "/dev/null"}, false, Letters, 0, ""},
-        CheckCase{"MatchEmpty", "", {"-w2"}, false, "", 0, ""},
+        CheckCase{"MatchWidth1", Letters, {"-w1"}, Letters, 0, ""},
+        CheckCase{"MatchWidth2LfConst", Letters, {"-w2", "--const", "--line-ends", "lf"}, Letters, 0, ""},
+        CheckCase{"MatchWidth4Linkage", Letters, {"--header", "/dev/null"}, Letters, 0, ""},
+        CheckCase{"MatchEmpty", "", {"-w2"}, "", 0, ""},
         // The last element's padding reads as zeros, whether the file holds them or not.
-        CheckCase{"MatchPaddingGivenAsZeros", Letters, {}, false, Letters + '\0', 0, ""},
-        CheckCase{"FirstElementWidth1", Letters, {"-w1"}, false, With(Letters, 0, 'X'), 1,
+        CheckCase{"MatchPaddingGivenAsZeros", Letters, {}, Letters + '\0', 0, ""},
+        CheckCase{"FirstElementWidth1", Letters, {"-w1"}, With(Letters, 0, 'X'), 1,
                   "2: element 0 is 0x61, INPUT gives 0x58"},
-        CheckCase{"MiddleElementWidth2Const", Letters, {"-w2", "--const"}, false, With(Letters, 10, 'K'), 1,
+        CheckCase{"MiddleElementWidth2Const", Letters, {"-w2", "--const"}, With(Letters, 10, 'K'), 1,
                   "7: element 5 is 0x6C6B, INPUT gives 0x6C4B"},
-        CheckCase{"LastElementOnItsOwnRowLf", Letters, {"-w1"}, true, With(Letters, 20, 'U'), 1,
+        CheckCase{"LastElementOnItsOwnRowLf", Letters, {"-w1", "--line-ends", "lf"}, With(Letters, 20, 'U'), 1,
                   "4: element 20 is 0x75, INPUT gives 0x55"},
-        CheckCase{"LastPaddedElementWidth4", Letters, {}, false, Letters + 'v', 1,
+        CheckCase{"LastPaddedElementWidth4", Letters, {}, Letters + 'v', 1,
                   "2: element 5 is 0x00000075, INPUT gives 0x00007675"},
-        CheckCase{"InputShorterWidth2", Letters, {"-w2"}, false, Letters.substr(0, 18), 1,
+        CheckCase{"InputShorterWidth2", Letters, {"-w2"}, Letters.substr(0, 18), 1,
                   "3: element 9 is 0x7473, INPUT ends after 9 elements"},
-        CheckCase{"InputLongerWidth1", Letters.substr(0, 16), {"-w1"}, false, Letters, 1,
+        CheckCase{"InputLongerWidth1", Letters.substr(0, 16), {"-w1"}, Letters, 1,
                   "3: the array ends after 16 elements, INPUT gives more"},
-        CheckCase{"EmptyArrayInputNot", "", {"-w4"}, false, "a", 1,
+        CheckCase{"EmptyArrayInputNot", "", {"-w4"}, "a", 1,
                   "2: the array ends after 0 elements, INPUT gives more"}),
     [](const testing::TestParamInfo<CheckCase>& info) { return std::string(info.param.name); });
 
@@ -204,11 +200,12 @@ TEST(Extract, GivesTheBytesBackAtEveryWidthWithAndWithoutSize) {
     for (const int width : {1, 2, 4}) {
         for (std::size_t size = 0; size <= 17; ++size) {
             const std::string bytes = RandomBytes(size, static_cast<unsigned>(size + 10 * width));
-            const bool lf = size % 3 == 0;
             std::vector<std::string> options{"-w", std::to_string(width)};
             if (size % 2 == 1)
                 options.push_back("--const");
-            WriteFile(dir / "s.C", SourceFor(dir, bytes, options, lf));
+            if (size % 3 == 0)
+                options.insert(options.end(), {"--line-ends", "lf"});
+            WriteFile(dir / "s.C", SourceFor(dir, bytes, options));
             std::string padded = bytes;
             padded.resize((size + width - 1) / width * width, '\0');
             SCOPED_TRACE("width " + std::to_string(width) + ", " + std::to_string(size) + " bytes");

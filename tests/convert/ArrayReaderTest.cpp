@@ -56,20 +56,17 @@ Decoded ReadAll(const std::string& text, std::size_t piece, RowFormatter rows = 
     return decoded;
 }
 
-// The writer's text for bytes; with LF line ends where asked (the identifier holds no line end).
+// The writer's text for bytes.
 std::string WrittenText(const std::string& bytes, ElementWidth width, const std::string& identifier,
-                        const ArrayHead& head, std::string_view lineEnd) {
+                        const ArrayHead& head, LineEnd lineEnd) {
     TempDir dir;
     {
         TextOutputFile out(dir / "a.c");
         WriteArraySource(out, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), width,
-                         identifier, head);
+                         identifier, head, lineEnd);
         out.Close();
     }
-    std::string text = ReadFile(dir / "a.c");
-    if (lineEnd == "\n")
-        text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
-    return text;
+    return ReadFile(dir / "a.c");
 }
 
 TEST(ArrayReader, ReadsBackEveryFormTheWriterMakes) {
@@ -77,7 +74,7 @@ TEST(ArrayReader, ReadsBackEveryFormTheWriterMakes) {
                                {.constant = true, .declaredFirst = true}};
     for (const ElementWidth width : {ElementWidth::One, ElementWidth::Two, ElementWidth::Four}) {
         const int w = Bytes(width);
-        for (const std::string_view lineEnd : {"\r\n", "\n"}) {
+        for (const LineEnd lineEnd : {LineEnd::CrLf, LineEnd::Lf}) {
             for (const ArrayHead& head : heads) {
                 // Up to two full rows at width 1 and one at width 2; whole rows of width 4 from 33 bytes.
                 for (const int size : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 33, 100}) {
@@ -209,7 +206,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<RefusedCase>& info) { return std::string(info.param.name); });
 
 TEST(ArrayReader, ReadsNoFurtherThanTheElementsAskedFor) {
-    Pieces pieces{WrittenText(RandomBytes(8 << 20, 5), ElementWidth::One, "big", {}, "\r\n")};
+    Pieces pieces{WrittenText(RandomBytes(8 << 20, 5), ElementWidth::One, "big", {}, LineEnd::CrLf)};
     ArrayReader reader(pieces.Reader());
     unsigned char element;
     ASSERT_EQ(reader.Read(&element, 1), 1u);
