@@ -99,10 +99,16 @@ TEST(Check, TheWindowsFiles) {
     WriteFile(dir / "logo.bin", bytes);
     WriteFile(dir / "logo.C", JobText(dir, dir / "logo.bin", 2, "写真 1.C"));
     EXPECT_EQ(RunCli(dir, {"--check", dir / "logo.bin", dir / "logo.C"}).status, 0);
+    // Either file may come through standard input.
+    EXPECT_EQ(RunCli(dir, {"--check", dir / "logo.bin", "-"}, FromStdin(dir / "logo.C")).status, 0);
+    EXPECT_EQ(RunCli(dir, {"--check", "-", dir / "logo.C"}, FromStdin(dir / "logo.bin")).status, 0);
     WriteFile(dir / "logo.bin", With(bytes, 999, '\x01'));
     const CliRun run = RunCli(dir, {"--check", dir / "logo.bin", dir / "logo.C"});
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.out.find(":64: element 499 is "), std::string::npos) << run.out;
+    const CliRun piped = RunCli(dir, {"--check", dir / "logo.bin", "-"}, FromStdin(dir / "logo.C"));
+    EXPECT_EQ(piped.status, 1);
+    EXPECT_EQ(piped.out.substr(0, 18), "standard input:64:") << piped.out;
 }
 
 // Neither file is read further than the first difference: both are pipes that stay open.
