@@ -1,9 +1,9 @@
 // Times tabulix-convert against two floors and against `xxd -i`, on random inputs of 64 MiB and 256 MiB,
 // and reports the converter's peak memory; at widths 1 and 4 it also times reading the text back
-// (--check against the input, --extract to a file) against the conversion. The floors: a loop that only writes the output's number of
-// bytes from memory (the disk cache's own speed), and one that first reads the input and then writes
-// the output's number of bytes, what a conversion on one thread does without the formatting; both in
-// 1 MiB calls.
+// (--check against the input, --extract to a file) against the conversion. The floors: a loop that only
+// writes the output's number of bytes from memory (the disk cache's own speed), and one that first reads the
+// input and then writes the output's number of bytes, what a conversion on one thread does without the
+// formatting; both in 1 MiB calls.
 //
 // Usage: tabulix-bench CONVERTER WORKDIR [REPEATS [SIZE_MIB...]]
 // Each command runs REPEATS times (default 3) as a child process and the fastest run counts; the runs of
@@ -227,7 +227,8 @@ int main(int argc, char** argv) {
                 readBackRows.push_back(row);
                 if (sizeMiB == 64) {
                     readBackAimed = true;
-                    readBackOk = readBackOk && checking.seconds <= tab.seconds && extracting.seconds <= tab.seconds;
+                    readBackOk =
+                        readBackOk && checking.seconds <= tab.seconds && extracting.seconds <= tab.seconds;
                 }
                 ::unlink(text.c_str());
                 ::unlink(extracted.c_str());

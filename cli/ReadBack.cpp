@@ -80,7 +80,8 @@ int Check(const ReadBack& run) {
     const std::string inputShown = ShownInput(run.first);
     const std::string sourceShown = ShownInput(run.second);
     InputStream input = InStep(inputShown, "cannot read the input", [&] { return InputStream(run.first); });
-    InputStream source = InStep(sourceShown, "cannot read the source", [&] { return InputStream(run.second); });
+    InputStream source =
+        InStep(sourceShown, "cannot read the source", [&] { return InputStream(run.second); });
     ArrayReader reader(SourceText(source, sourceShown));
     const auto width = static_cast<std::size_t>(Bytes(reader.Text().width));
 
@@ -90,8 +91,8 @@ int Check(const ReadBack& run) {
         return ExitDiffer;
     };
     const auto differs = [&](const unsigned char* text, const unsigned char* bytes, std::uint64_t element) {
-        return differ(element, "element " + std::to_string(element) + " is " + ElementText(text, width) + ", " +
-                                   inputShown + " gives " + ElementText(bytes, width));
+        return differ(element, "element " + std::to_string(element) + " is " + ElementText(text, width) +
+                                   ", " + inputShown + " gives " + ElementText(bytes, width));
     };
     // Each piece of elements is compared as the file's bytes arrive, so that neither file is read
     // further than the first difference.
@@ -116,9 +117,11 @@ int Check(const ReadBack& run) {
             const std::size_t ready = inputEnded ? (got + width - 1) / width : got / width;
             if (std::memcmp(text.data() + compared * width, bytes.data() + compared * width,
                             (ready - compared) * width) != 0) {
-                while (std::memcmp(text.data() + compared * width, bytes.data() + compared * width, width) == 0)
+                while (std::memcmp(text.data() + compared * width, bytes.data() + compared * width, width) ==
+                       0)
                     ++compared;
-                return differs(text.data() + compared * width, bytes.data() + compared * width, first + compared);
+                return differs(text.data() + compared * width, bytes.data() + compared * width,
+                               first + compared);
             }
             compared = ready;
         }
@@ -145,13 +148,15 @@ std::string SizesHeld(std::uint64_t elements, std::size_t width) {
                        std::to_string(width) + (width == 1 ? " byte" : " bytes") + " hold";
     if (least == most)
         return text + " " + std::to_string(most) + (most == 1 ? " byte" : " bytes");
-    return text + " " + std::to_string(least) + (width == 2 ? " or " : " to ") + std::to_string(most) + " bytes";
+    return text + " " + std::to_string(least) + (width == 2 ? " or " : " to ") + std::to_string(most) +
+           " bytes";
 }
 
 int Extract(const ReadBack& run) {
     const std::string sourceShown = ShownInput(run.first);
     const std::string outputShown = run.second == "-" ? "standard output" : run.second;
-    InputStream source = InStep(sourceShown, "cannot read the source", [&] { return InputStream(run.first); });
+    InputStream source =
+        InStep(sourceShown, "cannot read the source", [&] { return InputStream(run.first); });
     ArrayReader reader(SourceText(source, sourceShown));
     const auto width = static_cast<std::size_t>(Bytes(reader.Text().width));
 
@@ -184,8 +189,9 @@ int Extract(const ReadBack& run) {
             return ExitFailure;
         }
         if (cutNonZero) {
-            std::fprintf(stderr, "%s: %s:%" PRIu64 ": element %" PRIu64 " is %s: --size %" PRIu64
-                                 " would cut bytes that are not 0\n",
+            std::fprintf(stderr,
+                         "%s: %s:%" PRIu64 ": element %" PRIu64 " is %s: --size %" PRIu64
+                         " would cut bytes that are not 0\n",
                          Program.data(), sourceShown.c_str(), reader.LineOf(*cutNonZero), *cutNonZero,
                          cutText.c_str(), *run.size);
             return ExitFailure;
@@ -207,7 +213,8 @@ int RunReadBack(const ReadBack& run) {
     } catch (const ArrayTextError& e) {
         // As compilers tell where a text is wrong.
         const std::string source = ShownInput(check ? run.second : run.first);
-        std::fprintf(stderr, "%s:%" PRIu64 ":%" PRIu64 ": %s\n", source.c_str(), e.Line(), e.Column(), e.what());
+        std::fprintf(stderr, "%s:%" PRIu64 ":%" PRIu64 ": %s\n", source.c_str(), e.Line(), e.Column(),
+                     e.what());
         return ExitTrouble;
     } catch (const std::exception& e) {
         // A failed step, or (rarely) memory for a message; any temporary file is gone.

@@ -16,7 +16,8 @@ namespace tabulix {
 
 namespace {
 
-// The text is read this much at a time.
+// The text is read this much at a time (no slower than 1 MiB pieces in bench/run, and a fuzz run's
+// buffer stays cheap).
 constexpr std::size_t Capacity = 64 << 10;
 // Zero bytes after the text in the buffer: an element, its separator and a line end (at most 14 bytes)
 // are read without a bound check, and a zero matches nothing an array text holds there, so the text's
@@ -35,9 +36,9 @@ constexpr std::array<unsigned char, 256> HexDigits = [] {
     return table;
 }();
 
-// Full rows of W-byte elements at p, each with its line end (LF or CR LF), all readable: decodes them
-// into out up to the first in which anything differs, and returns how many it decoded; the checks one
-// element at a time then tell where. Each row's bytes are all checked before one branch.
+// One full row of W-byte elements at p with its line end (LF or CR LF), all readable: decodes it into out
+// and returns true, or returns false where anything in it differs. Its bytes are all checked before one
+// branch.
 template <int W, bool Lf>
 bool PortableRow(const char* p, unsigned char* out) {
     unsigned bad = 0;
@@ -56,6 +57,8 @@ bool PortableRow(const char* p, unsigned char* out) {
     return (bad | static_cast<unsigned>(p[0] ^ '\r') | static_cast<unsigned>(p[1] ^ '\n')) == 0;
 }
 
+// Full rows at p: decodes them into out up to the first in which anything differs, and returns how many
+// it decoded; the checks one element at a time then tell where.
 template <int W, bool Lf>
 std::size_t PortableRows(const char* p, std::size_t rows, unsigned char* out) {
     constexpr std::size_t rowChars = ElementsPerRow * (2 * W + 3) + (Lf ? 1 : 2);
@@ -105,9 +108,9 @@ struct RowText {
 
     using Bytes16 = std::array<signed char, 16>;
     struct Piece {
-        Bytes16 fixed;   // the fixed characters
-        Bytes16 isFixed; // -1 where a fixed character stands
-        Bytes16 isDigit; // -1 where a digit stands
+        Bytes16 fixed;    // the fixed characters
+        Bytes16 isFixed;  // -1 where a fixed character stands
+        Bytes16 isDigit;  // -1 where a digit stands
         // Per output vector: where its bytes' high and low digits stand in this piece, -128 elsewhere.
         std::array<Bytes16, Outputs> high, low;
         std::array<bool, Outputs> draws;
@@ -126,7 +129,8 @@ struct RowText {
                 const Digit digit = DigitAt(pos);
                 p.isDigit[i] = digit.byte >= 0 ? -1 : 0;
                 if (digit.byte >= 0) {
-                    (digit.high ? p.high : p.low)[digit.byte / 16][digit.byte % 16] = static_cast<signed char>(i);
+                    (digit.high ? p.high : p.low)[digit.byte / 16][digit.byte % 16] =
+                        static_cast<signed char>(i);
                     p.draws[digit.byte / 16] = true;
                 }
             }
@@ -149,8 +153,8 @@ TABULIX_SSSE3 void DecodePiece(const char* p, __m128i& bad, __m128i* outputs) {
     const __m128i fromA = _mm_sub_epi8(text, _mm_set1_epi8('A'));
     const __m128i decimal = _mm_cmpeq_epi8(_mm_min_epu8(fromZero, _mm_set1_epi8(9)), fromZero);
     const __m128i letter = _mm_cmpeq_epi8(_mm_min_epu8(fromA, _mm_set1_epi8(5)), fromA);
-    bad = _mm_or_si128(bad, _mm_and_si128(_mm_xor_si128(text, Load(layout.fixed.data())),
-                                          Load(layout.isFixed.data())));
+    bad = _mm_or_si128(
+        bad, _mm_and_si128(_mm_xor_si128(text, Load(layout.fixed.data())), Load(layout.isFixed.data())));
     bad = _mm_or_si128(bad, _mm_andnot_si128(_mm_or_si128(decimal, letter), Load(layout.isDigit.data())));
     const __m128i values =
         _mm_add_epi8(_mm_and_si128(text, _mm_set1_epi8(0x0F)), _mm_and_si128(letter, _mm_set1_epi8(9)));
@@ -371,8 +375,8 @@ void ArrayReader::ReadHead() {
         text_.head.declaredFirst = true;
         const std::string declared = std::string(text_.head.constant ? "const " : "") + "unsigned " +
                                      std::string(TypeName(text_.width)) + "\t" + text_.identifier;
-        for (const std::string& line : {std::string("#else"), "extern " + declared + "[];",
-                                        std::string("#endif"), declared + "[]={"}) {
+        for (const std::string& line :
+             {std::string("#else"), "extern " + declared + "[];", std::string("#endif"), declared + "[]={"}) {
             Expect(line);
             ExpectLineEnd();
         }
@@ -405,8 +409,8 @@ std::size_t ArrayReader::Read(unsigned char* out, std::size_t count) {
     for (; done < count && !ended_; ++done) {
         // Whole rows at once where the buffer holds them; anything unusual is left to the checks below.
         if (elements_ % ElementsPerRow == 0) {
-            const std::size_t rows = std::min(static_cast<std::size_t>(end_ - at_) / rowChars,
-                                              (count - done) / ElementsPerRow);
+            const std::size_t rows =
+                std::min(static_cast<std::size_t>(end_ - at_) / rowChars, (count - done) / ElementsPerRow);
             const std::size_t decoded = rows > 0 ? decodeRows_(at_, rows, out + done * width) : 0;
             if (decoded > 0) {
                 at_ += decoded * rowChars;

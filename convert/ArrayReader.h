@@ -92,9 +92,9 @@ class ArrayReader {
     // Decodes up to rows full rows, and returns how many, stopping before one that differs.
     std::size_t (*decodeRows_)(const char* text, std::size_t rows, unsigned char* out) = nullptr;
     std::unique_ptr<char[]> buffer_;
-    const char* at_ = nullptr;     // the next byte to read
-    const char* end_ = nullptr;    // the end of the bytes in the buffer; zero bytes follow
-    bool atTextEnd_ = false;       // no more bytes after end_
+    const char* at_ = nullptr;       // the next byte to read
+    const char* end_ = nullptr;      // the end of the bytes in the buffer; zero bytes follow
+    bool atTextEnd_ = false;         // no more bytes after end_
     std::uint64_t bufferStart_ = 0;  // the text's offset of the buffer's first byte
     std::uint64_t line_ = 1;
     std::uint64_t lineStart_ = 0;  // the text's offset where the line began

@@ -70,14 +70,15 @@ std::string WrittenText(const std::string& bytes, ElementWidth width, const std:
 }
 
 TEST(ArrayReader, ReadsBackEveryFormTheWriterMakes) {
-    const ArrayHead heads[] = {{}, {.constant = true}, {.declaredFirst = true},
-                               {.constant = true, .declaredFirst = true}};
+    const ArrayHead heads[] = {
+        {}, {.constant = true}, {.declaredFirst = true}, {.constant = true, .declaredFirst = true}};
     for (const ElementWidth width : {ElementWidth::One, ElementWidth::Two, ElementWidth::Four}) {
         const int w = Bytes(width);
         for (const LineEnd lineEnd : {LineEnd::CrLf, LineEnd::Lf}) {
             for (const ArrayHead& head : heads) {
                 // Up to two full rows at width 1 and one at width 2; whole rows of width 4 from 33 bytes.
-                for (const int size : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 33, 100}) {
+                for (const int size :
+                     {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 33, 100}) {
                     const std::string bytes = RandomBytes(static_cast<std::size_t>(size), size + 1);
                     const std::string text = WrittenText(bytes, width, "blob", head, lineEnd);
                     SCOPED_TRACE(text);
@@ -163,7 +164,8 @@ INSTANTIATE_TEST_SUITE_P(
                     R"(expected "char", "short" or "int")"},
         RefusedCase{"SpaceForTab", "unsigned char x[]={\r\n};\r\n", 1, 14, R"(expected "char\t")"},
         RefusedCase{"Signed", "const signed char\tx[]={\r\n};\r\n", 1, 7, R"(expected "unsigned ")"},
-        RefusedCase{"NoBrace", "unsigned char\tx[]=\r\n};\r\n", 1, 19, R"(expected "[]={" at the end of the line)"},
+        RefusedCase{"NoBrace", "unsigned char\tx[]=\r\n};\r\n", 1, 19,
+                    R"(expected "[]={" at the end of the line)"},
         RefusedCase{"HeadOnly", "unsigned char\tx", 1, 16, R"(expected "[]={" at the end of the line)"},
         RefusedCase{"NoRows", Head1, 2, 1, R"(expected "0x" or "};")"},
         RefusedCase{"CrWithoutLf", "unsigned char\tx[]={\r0x41};\r\n", 1, 21, "expected LF"},
@@ -187,20 +189,25 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"EndLineAfterFullRow", Head1 + Row1 + "};\r\n", 3, 1, R"(expected "0x")"},
         RefusedCase{"NoSemicolon", Head1 + "0x41}\r\n", 2, 6, R"(expected "};")"},
         RefusedCase{"TextAfterTheEnd", Head1 + "0x41};\r\n\r\n", 3, 1, "expected the end of the text"},
-        RefusedCase{"TruncatedInElement", Head1 + Row1 + "0x0", 3, 4, "expected an upper-case hexadecimal digit"},
+        RefusedCase{"TruncatedInElement", Head1 + Row1 + "0x0", 3, 4,
+                    "expected an upper-case hexadecimal digit"},
         RefusedCase{"TruncatedAfterComma", Head1 + Row1 + "0x08,", 3, 6, R"(expected "0x")"},
         RefusedCase{"TruncatedAtRowEnd", Head1 + "0x00,0x01,0x02,0x03,0x04,0x05,0x06,0x07,", 2, 41,
                     "expected CR LF"},
         RefusedCase{"TruncatedBeforeLastLineEnd", Head1 + "0x41};", 2, 7, "expected CR LF"},
         RefusedCase{"NulInElement", Head1 + std::string("0x4\0};\r\n", 8), 2, 4,
                     "expected an upper-case hexadecimal digit"},
-        RefusedCase{"LinkageElseMissing", Linkage.substr(0, Linkage.find("#else")) + "#els\r\n", 3, 5, R"(expected "#else")"},
+        RefusedCase{"LinkageElseMissing", Linkage.substr(0, Linkage.find("#else")) + "#els\r\n", 3, 5,
+                    R"(expected "#else")"},
         RefusedCase{"LinkageOtherWidth", Linkage + "const unsigned char\tx[]={\r\n};\r\n", 6, 16,
                     R"(expected "const unsigned short\tx[]={")"},
-        RefusedCase{"LinkageOtherName", Linkage.substr(0, Linkage.find("#else")) + "#else\r\nextern const unsigned short\ty[];\r\n",
-                    4, 29, R"(expected "extern const unsigned short\tx[];")"},
+        RefusedCase{
+            "LinkageOtherName",
+            Linkage.substr(0, Linkage.find("#else")) + "#else\r\nextern const unsigned short\ty[];\r\n", 4,
+            29, R"(expected "extern const unsigned short\tx[];")"},
         RefusedCase{"LinkageWithoutDefinition", Linkage, 6, 1, R"(expected "const unsigned short\tx[]={")"},
-        RefusedCase{"LinkageLf", "#ifdef __cplusplus\nextern \"C\" unsigned char\tx[];\r\n", 2, 30, "expected LF"},
+        RefusedCase{"LinkageLf", "#ifdef __cplusplus\nextern \"C\" unsigned char\tx[];\r\n", 2, 30,
+                    "expected LF"},
         RefusedCase{"Comment", "/* x */\r\n" + Head1 + "};\r\n", 1, 1,
                     R"(expected "unsigned", "const" or "#ifdef __cplusplus")"}),
     [](const testing::TestParamInfo<RefusedCase>& info) { return std::string(info.param.name); });
