@@ -17,6 +17,7 @@
 #include "components/Application.h"
 #include "components/DropAddresses.h"
 #include "components/Guard.h"
+#include "components/InputFocus.h"
 #include "components/ModalScope.h"
 
 namespace tabulix {
@@ -153,6 +154,10 @@ void TForm::showEvent(QShowEvent* event) {
         if (!loaded_)
             Loaded();
         PlaceOnFirstShow();
+        // Where no window manager gives it the focus, the window takes it once mapped, so that its keys
+        // (F10 among them) work from the start.
+        QMetaObject::invokeMethod(
+            this, [this] { detail::GiveInputFocus(*this); }, Qt::QueuedConnection);
     }
 }
 

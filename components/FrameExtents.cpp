@@ -1,17 +1,16 @@
 #include "components/FrameExtents.h"
 
-#include <xcb/xcb.h>
-
-#include <QtGui/qguiapplication_platform.h>
-#include <QGuiApplication>
+#include <QAbstractNativeEventFilter>
+#include <QCoreApplication>
+#include <QPointer>
 #include <QWidget>
 #include <QWindow>
 #include <chrono>
-#include <cstdlib>
-#include <cstring>
-#include <memory>
+#include <map>
 #include <optional>
 #include <thread>
+
+#include "components/XConnection.h"
 
 namespace tabulix::detail {
 
@@ -19,45 +18,15 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// How long a window manager that says it estimates frames gets to answer; it answers at once unless the
-// machine is very busy, and one that never answers only delays the first show by this much.
-constexpr auto kAnswerBound = 500ms;
-
-struct FreeReply {
-    void operator()(void* reply) const { std::free(reply); }
-};
-template <class Reply>
-using ReplyPtr = std::unique_ptr<Reply, FreeReply>;
-
-xcb_atom_t Atom(xcb_connection_t* connection, const char* name) {
-    const ReplyPtr<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(
-        connection, xcb_intern_atom(connection, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr));
-    return reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
-}
-
-ReplyPtr<xcb_get_property_reply_t> Property(xcb_connection_t* connection, xcb_window_t window,
-                                            xcb_atom_t property, xcb_atom_t type, uint32_t length) {
-    return ReplyPtr<xcb_get_property_reply_t>(xcb_get_property_reply(
-        connection, xcb_get_property(connection, 0, window, property, type, 0, length), nullptr));
-}
-
-// Whether the running window manager lists the frame estimate among what it supports.
-bool EstimatesFrames(xcb_connection_t* connection, xcb_window_t root, xcb_atom_t request) {
-    const auto supported =
-        Property(connection, root, Atom(connection, "_NET_SUPPORTED"), XCB_ATOM_ATOM, 4096);
-    if (!supported || supported->format != 32)
-        return false;
-    const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(supported.get()));
-    const int count = xcb_get_property_value_length(supported.get()) / 4;
-    for (int i = 0; i < count; ++i)
-        if (atoms[i] == request)
-            return true;
-    return false;
-}
+// How long a window manager that says it estimates frames gets to answer before the window is mapped.
+// Those that answer do so within 2 ms here; one that lists the request but never answers (fluxbox) would
+// delay every window by the whole bound. A late answer is not lost: the window is placed again in the
+// frame it got (PlaceAgainInItsFrame).
+constexpr auto kAnswerBound = 5ms;
 
 // _NET_FRAME_EXTENTS of the window (left, right, top, bottom), once the window manager has set it.
-std::optional<QMargins> Extents(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t extents) {
-    const auto reply = Property(connection, window, extents, XCB_ATOM_CARDINAL, 4);
+std::optional<QMargins> Extents(const XConnection& x, xcb_window_t window, xcb_atom_t extents) {
+    const auto reply = Property(x, window, extents, XCB_ATOM_CARDINAL, 4);
     if (!reply || reply->format != 32 || xcb_get_property_value_length(reply.get()) != 16)
         return std::nullopt;
     const auto* value = static_cast<const uint32_t*>(xcb_get_property_value(reply.get()));
@@ -65,15 +34,10 @@ std::optional<QMargins> Extents(xcb_connection_t* connection, xcb_window_t windo
                     static_cast<int>(value[3]));
 }
 
-QMargins AskTheWindowManager(xcb_connection_t* connection, xcb_window_t window) {
-    const ReplyPtr<xcb_get_geometry_reply_t> geometry(
-        xcb_get_geometry_reply(connection, xcb_get_geometry(connection, window), nullptr));
-    if (!geometry)
-        return {};
-    const xcb_atom_t request = Atom(connection, "_NET_REQUEST_FRAME_EXTENTS");
-    const xcb_atom_t extents = Atom(connection, "_NET_FRAME_EXTENTS");
-    if (request == XCB_ATOM_NONE || extents == XCB_ATOM_NONE ||
-        !EstimatesFrames(connection, geometry->root, request))
+QMargins AskTheWindowManager(const XConnection& x, xcb_window_t window) {
+    const xcb_atom_t request = Atom(x, "_NET_REQUEST_FRAME_EXTENTS");
+    const xcb_atom_t extents = Atom(x, "_NET_FRAME_EXTENTS");
+    if (request == XCB_ATOM_NONE || extents == XCB_ATOM_NONE || !Supported(x, request))
         return {};
 
     xcb_client_message_event_t message = {};
@@ -81,29 +45,151 @@ QMargins AskTheWindowManager(xcb_connection_t* connection, xcb_window_t window) 
     message.format = 32;
     message.window = window;
     message.type = request;
-    xcb_send_event(connection, 0, geometry->root,
+    xcb_send_event(x.connection, 0, x.root,
                    XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
                    reinterpret_cast<const char*>(&message));
-    xcb_flush(connection);
+    xcb_flush(x.connection);
 
     const auto until = std::chrono::steady_clock::now() + kAnswerBound;
     for (;;) {
-        if (const auto margins = Extents(connection, window, extents))
+        if (const auto margins = Extents(x, window, extents))
             return *margins;
         if (std::chrono::steady_clock::now() >= until)
             return {};
-        std::this_thread::sleep_for(2ms);
+        std::this_thread::sleep_for(500us);
     }
 }
+
+template <class Reply>
+ReplyPtr<Reply> Take(Reply* reply) {
+    return ReplyPtr<Reply>(reply);
+}
+
+// The frame as the window manager built it: the window's place and size in the outermost window around
+// it below the root, that window's border included. Nothing while the window is not in a frame.
+std::optional<QMargins> FrameAround(const XConnection& x, xcb_window_t window) {
+    xcb_window_t frame = window;
+    for (xcb_window_t current = window;;) {
+        const auto tree =
+            Take(xcb_query_tree_reply(x.connection, xcb_query_tree(x.connection, current), nullptr));
+        if (!tree)
+            return std::nullopt;
+        if (tree->parent == x.root || tree->parent == XCB_WINDOW_NONE)
+            break;
+        frame = current = tree->parent;
+    }
+    if (frame == window)
+        return std::nullopt;
+    const auto outer =
+        Take(xcb_get_geometry_reply(x.connection, xcb_get_geometry(x.connection, frame), nullptr));
+    const auto inner =
+        Take(xcb_get_geometry_reply(x.connection, xcb_get_geometry(x.connection, window), nullptr));
+    const auto at = Take(xcb_translate_coordinates_reply(
+        x.connection, xcb_translate_coordinates(x.connection, window, frame, 0, 0), nullptr));
+    if (!outer || !inner || !at)
+        return std::nullopt;
+    const int border = outer->border_width;
+    const int left = border + at->dst_x, top = border + at->dst_y;
+    return QMargins(left, top, outer->width + 2 * border - left - inner->width,
+                    outer->height + 2 * border - top - inner->height);
+}
+
+// The windows placed before mapping whose frame is still to be seen, and the events that may show it.
+class FrameWatch : public QAbstractNativeEventFilter {
+  public:
+    static FrameWatch& Instance() {
+        static FrameWatch* watch = [] {
+            auto* made = new FrameWatch;  // lives as long as the application: filters cannot be taken out
+            QCoreApplication::instance()->installNativeEventFilter(made);  // after it has gone
+            return made;
+        }();
+        return *watch;
+    }
+
+    void Add(QWidget& window, xcb_window_t id, QMargins assumed, std::function<void(QMargins)> place) {
+        watched_[id] = Watched{&window, assumed, std::move(place), false};
+        QObject::connect(&window, &QObject::destroyed, [this, id] { watched_.erase(id); });
+    }
+
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override {
+        if (watched_.empty() || eventType != "xcb_generic_event_t")
+            return false;
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        xcb_window_t window = XCB_WINDOW_NONE;
+        switch (event->response_type & 0x7f) {
+            case XCB_REPARENT_NOTIFY:
+                window = reinterpret_cast<const xcb_reparent_notify_event_t*>(event)->window;
+                break;
+            case XCB_MAP_NOTIFY:
+                window = reinterpret_cast<const xcb_map_notify_event_t*>(event)->window;
+                break;
+            case XCB_PROPERTY_NOTIFY:  // _NET_FRAME_EXTENTS among others: Check reads it
+                window = reinterpret_cast<const xcb_property_notify_event_t*>(event)->window;
+                break;
+            default:
+                return false;
+        }
+        // Looked at once Qt has taken the event in: no requests from inside its event reading.
+        if (const auto it = watched_.find(window); it != watched_.end() && !it->second.checkQueued) {
+            it->second.checkQueued = true;
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(), [this, window] { Check(window); }, Qt::QueuedConnection);
+        }
+        return false;
+    }
+
+  private:
+    struct Watched {
+        QPointer<QWidget> window;
+        QMargins assumed;
+        std::function<void(QMargins)> place;
+        bool checkQueued;
+    };
+
+    void Check(xcb_window_t id) {
+        const auto it = watched_.find(id);
+        if (it == watched_.end())
+            return;
+        it->second.checkQueued = false;
+        const auto x = TheXConnection();
+        if (!x || !it->second.window) {
+            watched_.erase(it);
+            return;
+        }
+        const auto state = Take(xcb_get_window_attributes_reply(
+            x->connection, xcb_get_window_attributes(x->connection, id), nullptr));
+        if (!state || state->map_state != XCB_MAP_STATE_VIEWABLE)
+            return;  // not in its frame yet
+        const xcb_atom_t extents = Atom(*x, "_NET_FRAME_EXTENTS");
+        std::optional<QMargins> frame = Extents(*x, id, extents);
+        // The frame window of a window manager that sets the extents may hold invisible borders or shadows.
+        if (!frame && Supported(*x, extents))
+            return;
+        if (!frame && !(frame = FrameAround(*x, id)))
+            return;
+        const Watched watched = std::move(it->second);
+        watched_.erase(it);
+        if (*frame != watched.assumed)
+            watched.place(*frame);
+    }
+
+    std::map<xcb_window_t, Watched> watched_;
+};
 
 }  // namespace
 
 QMargins FrameBeforeMapping(QWidget& window) {
     const WId id = window.winId();
-    if (auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr)
-        if (xcb_connection_t* connection = x11->connection())
-            return AskTheWindowManager(connection, static_cast<xcb_window_t>(id));
+    if (const auto x = TheXConnection())
+        return AskTheWindowManager(*x, static_cast<xcb_window_t>(id));
     return window.windowHandle() ? window.windowHandle()->frameMargins() : QMargins();
+}
+
+void PlaceAgainInItsFrame(QWidget& window, QMargins assumed, std::function<void(QMargins frame)> place) {
+    const auto x = TheXConnection();
+    if (!x || !WindowManagerRuns(*x))
+        return;
+    FrameWatch::Instance().Add(window, static_cast<xcb_window_t>(window.winId()), assumed, std::move(place));
 }
 
 }  // namespace tabulix::detail

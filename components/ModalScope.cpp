@@ -7,6 +7,7 @@
 
 #include "components/Application.h"
 #include "components/FrameExtents.h"
+#include "components/InputFocus.h"
 
 namespace tabulix::detail {
 
@@ -63,6 +64,7 @@ ModalScope::~ModalScope() {
             focus_->setFocus(Qt::ActiveWindowFocusReason);
         AwaitActivation(previous_);
         previous_->activateWindow();
+        GiveInputFocus(*previous_);
     }
 }
 
@@ -73,11 +75,12 @@ QWidget* ModalScope::Owner() const {
     return main && main->isVisible() ? main : nullptr;
 }
 
-void PlaceOnScreen(QWidget& window, int verticalDivisor, QSize outer) {
+namespace {
+
+void Place(QWidget& window, int verticalDivisor, QSize outer, QMargins frame) {
     const QScreen* screen = QGuiApplication::primaryScreen();
     if (!screen)
         return;
-    const QMargins frame = FrameBeforeMapping(window);
     QSize client = window.size();
     if (outer.isValid())
         client = QSize(std::max(1, outer.width() - frame.left() - frame.right()),
@@ -89,6 +92,16 @@ void PlaceOnScreen(QWidget& window, int verticalDivisor, QSize outer) {
     const int top = std::max(0, (area.height() - outer.height()) / verticalDivisor);
     // The client area's place: the window's position does not count the frame (see the header).
     window.setGeometry(QRect(area.topLeft() + QPoint(left + frame.left(), top + frame.top()), client));
+}
+
+}  // namespace
+
+void PlaceOnScreen(QWidget& window, int verticalDivisor, QSize outer) {
+    const QMargins frame = FrameBeforeMapping(window);
+    Place(window, verticalDivisor, outer, frame);
+    PlaceAgainInItsFrame(window, frame, [&window, verticalDivisor, outer](QMargins real) {
+        Place(window, verticalDivisor, outer, real);
+    });
 }
 
 }  // namespace tabulix::detail
