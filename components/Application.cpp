@@ -53,12 +53,27 @@ class GuardedApplication : public QApplication {
 // Qt sees only a program name. argc and argv must outlive the QApplication.
 int qtArgc = 1;
 char qtProgramName[] = "tabulix";
-char* qtArgv[] = {qtProgramName, nullptr};
+char qtPlatformOption[] = "-platform";
+char qtXFirst[] = "xcb;wayland";
+char* qtArgv[] = {qtProgramName, nullptr, nullptr, nullptr};
+
+// On Wayland the compositor places every window and decides which is active, so the window's placement
+// rules cannot hold there. Where an X server is offered as well (XWayland, as the common Wayland
+// sessions do), the program runs on it, and on Wayland only if that fails. A platform the user names
+// (QT_QPA_PLATFORM) is kept.
+void ChoosePlatform() {
+    if (qtArgc == 1 && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") &&
+        !qEnvironmentVariableIsEmpty("DISPLAY") && !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
+        qtArgv[qtArgc++] = qtPlatformOption;
+        qtArgv[qtArgc++] = qtXFirst;
+    }
+}
 
 }  // namespace
 
 TApplication::TApplication() {
     assert(Application == nullptr);
+    ChoosePlatform();
     qt_ = std::make_unique<GuardedApplication>(qtArgc, qtArgv);
     // Only closing the main form or Terminate() ends the program, not the last box that closes.
     qt_->setQuitOnLastWindowClosed(false);

@@ -186,10 +186,22 @@ QMargins FrameBeforeMapping(QWidget& window) {
 }
 
 void PlaceAgainInItsFrame(QWidget& window, QMargins assumed, std::function<void(QMargins frame)> place) {
-    const auto x = TheXConnection();
-    if (!x || !WindowManagerRuns(*x))
+    if (const auto x = TheXConnection()) {
+        if (WindowManagerRuns(*x))
+            FrameWatch::Instance().Add(window, static_cast<xcb_window_t>(window.winId()), assumed,
+                                       std::move(place));
         return;
-    FrameWatch::Instance().Add(window, static_cast<xcb_window_t>(window.winId()), assumed, std::move(place));
+    }
+    // Elsewhere the platform knows the frame once the window is visible: a decoration the client draws
+    // itself (Wayland) is made as the window is shown.
+    QMetaObject::invokeMethod(
+        &window,
+        [&window, assumed, place = std::move(place)] {
+            if (const QWindow* handle = window.windowHandle())
+                if (const QMargins frame = handle->frameMargins(); frame != assumed)
+                    place(frame);
+        },
+        Qt::QueuedConnection);
 }
 
 }  // namespace tabulix::detail

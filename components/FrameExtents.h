@@ -19,8 +19,9 @@ QMargins FrameBeforeMapping(QWidget& window);
 // the frame in advance (or tells it otherwise than it draws it) still puts the window into its frame as
 // it maps it. Then `place` is called once with the frame the window got: from _NET_FRAME_EXTENTS where
 // the window manager sets it, else from the frame window around it. That is before the window can be
-// seen, let alone moved; it is never called later. Not at all where the frame is as assumed, with no
-// window manager, or on other window systems.
+// seen, let alone moved; it is never called later. Elsewhere, once with the platform's margins as soon as
+// the window is shown (a decoration the client draws itself, as on Wayland, is made then). Not at all
+// where the frame is as assumed or where no window manager runs.
 void PlaceAgainInItsFrame(QWidget& window, QMargins assumed, std::function<void(QMargins frame)> place);
 
 }  // namespace tabulix::detail
