@@ -27,7 +27,9 @@ using namespace std::chrono_literals;
 // A child process, ended (and reaped) with the object.
 class Process {
   public:
-    explicit Process(std::vector<std::string> argv, int stdoutFd = -1) {
+    // Standard output goes to stdoutFd, standard error to stderrFd, where given; otherwise standard error
+    // is dropped.
+    explicit Process(std::vector<std::string> argv, int stdoutFd = -1, int stderrFd = -1) {
         std::vector<char*> args;
         for (auto& arg : argv)
             args.push_back(arg.data());
@@ -36,18 +38,31 @@ class Process {
         posix_spawn_file_actions_init(&actions);
         if (stdoutFd >= 0)
             posix_spawn_file_actions_adddup2(&actions, stdoutFd, 1);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        if (posix_spawnp(&pid_, args[0], &actions, nullptr, args.data(), environ) != 0)
+        if (stderrFd >= 0)
+            posix_spawn_file_actions_adddup2(&actions, stderrFd, 2);
+        else
+            posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        // A group of its own, so that what it starts (a session bus, say) ends with it.
+        posix_spawnattr_t attributes;
+        posix_spawnattr_init(&attributes);
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+        posix_spawnattr_setpgroup(&attributes, 0);
+        if (posix_spawnp(&pid_, args[0], &actions, &attributes, args.data(), environ) != 0)
             pid_ = -1;
+        posix_spawnattr_destroy(&attributes);
         posix_spawn_file_actions_destroy(&actions);
     }
+    // Ends the process and its group: asked first, then killed after a while (some window managers
+    // linger in their shutdown).
     ~Process() {
         if (pid_ <= 0)
             return;
-        if (!exitStatus_) {
-            ::kill(pid_, SIGTERM);
+        ::kill(-pid_, SIGTERM);
+        for (int waited = 0; !ExitStatus() && waited < 40; ++waited)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        ::kill(-pid_, SIGKILL);
+        if (!exitStatus_)
             ::waitpid(pid_, nullptr, 0);
-        }
     }
     Process(const Process&) = delete;
     Process& operator=(const Process&) = delete;
@@ -85,9 +100,10 @@ inline std::string Output(const std::string& command) {
     return text;
 }
 
-// Waits until condition holds, up to a bound; returns whether it held.
+// Waits until condition holds, up to a bound that only a stuck program reaches (a loaded machine may take
+// seconds); returns whether it held.
 template <class Condition>
-bool WaitFor(Condition condition, std::chrono::milliseconds bound = 10s) {
+bool WaitFor(Condition condition, std::chrono::milliseconds bound = 30s) {
     for (auto waited = 0ms; waited < bound; waited += 50ms) {
         if (condition())
             return true;
@@ -121,7 +137,10 @@ class VirtualScreen {
         if (::pipe(displayPipe) != 0)
             return;
         std::vector<std::string> argv = {
-            "Xvfb", "-displayfd", std::to_string(displayPipe[1]), "-screen", "0", screen, "-nolisten", "tcp"};
+            "Xvfb", "-displayfd", std::to_string(displayPipe[1]), "-screen", "0", screen, "-nolisten", "tcp",
+            // Without it the server resets whenever its last client leaves, and turns away a client that
+            // connects meanwhile (a window manager starting while a test's probe disconnects).
+            "-noreset"};
         argv.insert(argv.end(), options.begin(), options.end());
         server_.emplace(argv);
         ::close(displayPipe[1]);

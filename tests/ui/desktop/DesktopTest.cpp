@@ -1,13 +1,19 @@
-// The real program on a desktop: a virtual X screen of 1024 x 768 at 96 dpi with a window manager that
-// draws frames (openbox), driven by real key and pointer events. Geometry is read from the X server: the
-// frame window the window manager put around each window, and the frame extents it reports. Skipped where
-// the X server, the window manager or the X tools are missing.
+// The real program on a desktop: a virtual X screen of 1024 x 768 at 96 dpi under each window manager
+// Debian packages that draws frames in its own way (some tell the frame in advance, fluxbox only once the
+// window is in it, twm never), and with none; driven by real key and pointer events. Geometry is read
+// from the X server: the frame extents the window manager reports, else the frame window it put around
+// each window. A case is skipped where the X server, the window manager or the X tools are missing.
+// Headless weston, where it installs, shows the program on Wayland.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
+#include <xcb/xcb.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <regex>
 #include <sstream>
 #include <string>
 
@@ -35,10 +41,12 @@ int Field(const std::string& info, const std::string& label) {
     return at == std::string::npos ? -1 : std::atoi(info.c_str() + at + label.size());
 }
 
+// A window's place and size on the screen, its X border included (xwininfo's upper left is the border's).
 Rect Geometry(const std::string& window) {
     const std::string info = Output("xwininfo -id " + window);
+    const int border = Field(info, "Border width:");
     return {Field(info, "Absolute upper-left X:"), Field(info, "Absolute upper-left Y:"),
-            Field(info, "Width:"), Field(info, "Height:")};
+            Field(info, "Width:") + 2 * border, Field(info, "Height:") + 2 * border};
 }
 
 // The hexadecimal id after "label" in xwininfo's text.
@@ -65,20 +73,34 @@ std::string Frame(const std::string& client) {
     return window;
 }
 
-// What the X server says of a client window.
+// What the X server says of a client window: its own rectangle and the one the user sees around it.
 struct Seen {
-    Rect client, frame;
-    int left = -1, right = -1, top = -1, bottom = -1;  // _NET_FRAME_EXTENTS
+    Rect client, outer;
+    int top = 0;  // the frame above the client area
 };
 
 Seen Look(const std::string& client) {
     Seen seen;
     seen.client = Geometry(client);
-    seen.frame = Geometry(Frame(client));
+    int left = -1, right = -1, top = -1, bottom = -1;
     const std::string extents = Output("xprop -id " + client + " _NET_FRAME_EXTENTS");
-    std::sscanf(extents.c_str(), "_NET_FRAME_EXTENTS(CARDINAL) = %d, %d, %d, %d", &seen.left, &seen.right,
-                &seen.top, &seen.bottom);
+    // A window manager's frame window may hold invisible borders and shadows (metacity's does): where it
+    // reports the frame, that is what the user sees.
+    if (std::sscanf(extents.c_str(), "_NET_FRAME_EXTENTS(CARDINAL) = %d, %d, %d, %d", &left, &right, &top,
+                    &bottom) == 4)
+        seen.outer = {seen.client.x - left, seen.client.y - top, seen.client.width + left + right,
+                      seen.client.height + top + bottom};
+    else
+        seen.outer = Geometry(Frame(client));
+    seen.top = seen.client.y - seen.outer.y;
     return seen;
+}
+
+// The decimal id of the window that has the X input focus, or "".
+std::string FocusWindow() {
+    std::string id = Output("xdotool getwindowfocus -f");
+    id.erase(id.find_last_not_of("\n ") + 1);
+    return id;
 }
 
 // The decimal id of the window the window manager holds active, or "".
@@ -97,6 +119,15 @@ std::string OtherWindow(const std::string& name, const std::string& main) {
     return {};
 }
 
+// Whether one of the program's drop-down menus is open.
+bool DropDownOpen() {
+    std::istringstream lines(Output("xdotool search --onlyvisible --classname tabulix"));
+    for (std::string id; std::getline(lines, id);)
+        if (Output("xprop -id " + id + " _NET_WM_WINDOW_TYPE").find("_DROPDOWN_MENU") != std::string::npos)
+            return true;
+    return false;
+}
+
 // Whether the window is a dialog that belongs to the main window (its window type, and transient for it).
 bool IsDialogOf(const std::string& window, const std::string& main) {
     char mainId[32];
@@ -106,33 +137,109 @@ bool IsDialogOf(const std::string& window, const std::string& main) {
                std::string::npos;
 }
 
-class Desktop : public ::testing::Test {
+// Whether some client holds the root window's structure requests: a window manager has taken the screen.
+bool WindowManagerRuns() {
+    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+    bool runs = false;
+    if (!xcb_connection_has_error(connection)) {
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+        if (auto* attributes = xcb_get_window_attributes_reply(
+                connection, xcb_get_window_attributes(connection, root), nullptr)) {
+            runs = attributes->all_event_masks & XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT;
+            std::free(attributes);
+        }
+    }
+    xcb_disconnect(connection);
+    return runs;
+}
+
+struct WindowManager {
+    const char* name;
+    std::vector<std::string> command;  // none for a bare X server
+    bool ewmh;                         // it announces itself and the active window on the root
+    bool focusFollowsPointer = false;  // the window under the pointer has the keyboard
+};
+
+std::ostream& operator<<(std::ostream& out, const WindowManager& wm) {
+    return out << wm.name;
+}
+
+const WindowManager kWindowManagers[] = {
+    {"openbox", {"openbox"}, true},
+    // xfwm4 reads its settings over D-Bus and does not start without a session bus.
+    {"xfwm4", {"dbus-run-session", "--", "xfwm4", "--compositor=off"}, true},
+    {"fluxbox", {"fluxbox"}, true},
+    {"icewm", {"icewm"}, true},
+    {"metacity", {"metacity"}, true},
+    {"twm", {"twm"}, false, true},
+    {"none", {}, false},
+};
+
+class Desktop : public ::testing::TestWithParam<WindowManager> {
   protected:
     void SetUp() override {
-        if (!Shell("{ command -v Xvfb && command -v openbox && command -v xdotool && command -v xwininfo && "
-                   "command -v xprop; } >/dev/null"))
-            GTEST_SKIP() << "needs Xvfb, openbox, xdotool, xwininfo and xprop";
+        const WindowManager& wm = GetParam();
+        const std::string tools = "Xvfb xdotool xwininfo xprop " +
+                                  (wm.command.empty() ? "" : wm.command.front()) +
+                                  (wm.command.size() > 2 ? " " + wm.command[2] : "");
+        if (!Shell("for tool in " + tools + "; do command -v $tool || exit 1; done >/dev/null"))
+            GTEST_SKIP() << "needs " << tools;
         screen_.emplace(std::to_string(kScreenWidth) + "x" + std::to_string(kScreenHeight) + "x24",
                         std::vector<std::string>{"-dpi", "96"});
         ASSERT_TRUE(screen_->Started()) << "Xvfb did not start";
         // Nothing of the user's: the window manager's and the program's settings would live here.
         ::setenv("HOME", home_.Path().c_str(), 1);
         ::setenv("XDG_CONFIG_HOME", (home_ / "config").c_str(), 1);
-        const int quiet = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-        windowManager_.emplace(std::vector<std::string>{"openbox"}, quiet);
-        ::close(quiet);
-        ASSERT_TRUE(WaitFor([] {
-            return Output("xprop -root _NET_SUPPORTING_WM_CHECK").find("# 0x") != std::string::npos;
-        })) << "the window manager did not start";
+        ::setenv("NO_AT_BRIDGE", "1", 1);  // no accessibility bus for window managers built on GTK
+        if (!wm.command.empty()) {
+            const int quiet = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+            windowManager_.emplace(wm.command, quiet, quiet);
+            ::close(quiet);
+            ASSERT_TRUE(WaitFor([&] {
+                return WindowManagerRuns() &&
+                       (!wm.ewmh ||
+                        Output("xprop -root _NET_SUPPORTING_WM_CHECK").find("# 0x") != std::string::npos);
+            })) << "the window manager did not start";
+        }
         program_.emplace(std::vector<std::string>{TABULIX_PROGRAM});
         ASSERT_TRUE(WaitFor([this] { return !(main_ = FindWindow("TABULIX")).empty(); }))
             << "the window did not open";
-        ASSERT_TRUE(WaitFor([this] { return Look(main_).top > 0; })) << "the window got no frame";
-        ASSERT_TRUE(WaitFor([this] { return ActiveWindow() == main_; })) << "the window is not active";
+        ASSERT_TRUE(BecomesActive(main_)) << "the window is not active";
+    }
+
+    bool Framed() const { return !GetParam().command.empty(); }
+
+    // The window has the keyboard, and the window manager says it is the active one where it tells.
+    bool IsActive(const std::string& window) const {
+        return FocusWindow() == window && (!GetParam().ewmh || ActiveWindow() == window);
+    }
+
+    // Waits for the window to be active. Where the keyboard follows the pointer (twm), the pointer goes onto
+    // the window first, as its user's would.
+    bool BecomesActive(const std::string& window) const {
+        if (GetParam().focusFollowsPointer) {
+            const Rect at = Geometry(window);
+            Keys("mousemove 0 0 sleep 0.1 mousemove " + std::to_string(at.x + at.width / 2) + " " +
+                 std::to_string(at.y + at.height / 2));
+        }
+        return WaitFor([&] { return IsActive(window); });
     }
 
     // Real key presses to the window that has the focus.
     static void Keys(const std::string& keys) { ASSERT_TRUE(Shell("xdotool " + keys)); }
+
+    // The outer rectangle of a prompt or box once it is framed and placed: its frame comes as it is mapped.
+    Seen Settled(const std::string& window, const Rect& expected) const {
+        WaitFor([&] { return Look(window).outer == expected; });
+        return Look(window);
+    }
+
+    // Return on the window's focused control, the close button, ends the program.
+    void ReturnCloses() {
+        Keys("key Return");
+        EXPECT_TRUE(WaitFor([&] { return program_->ExitStatus() == 0; }))
+            << "Return did not close the window";
+    }
 
     TempDir home_;
     std::optional<VirtualScreen> screen_;
@@ -141,17 +248,25 @@ class Desktop : public ::testing::Test {
     std::string main_;
 };
 
-TEST_F(Desktop, StartsWithItsOuterSizeCentredByIt) {
+TEST_P(Desktop, StartsWithItsOuterSizeCentredByIt) {
+    const Rect expected{408, 327, 208, 113};
+    WaitFor([&] { return Look(main_).outer == expected; });
     const Seen seen = Look(main_);
-    EXPECT_EQ(seen.frame, (Rect{408, 327, 208, 113}));
-    // The frame is the window manager's, as it reports it: the client area is what is left inside.
-    EXPECT_EQ(seen.client, (Rect{408 + seen.left, 327 + seen.top, 208 - seen.left - seen.right,
-                                 113 - seen.top - seen.bottom}));
+    EXPECT_EQ(seen.outer, expected);
+    if (Framed())
+        EXPECT_GT(seen.top, 0) << "no frame above the window";
+    else
+        EXPECT_EQ(seen.client, expected);
 }
 
-TEST_F(Desktop, AFirstDragByTheTitleBarSticks) {
-    const Rect start = Look(main_).frame;
-    const int grabX = start.x + 100, grabY = start.y + Look(main_).top / 2;
+TEST_P(Desktop, AFirstDragByTheTitleBarSticks) {
+    if (!Framed())
+        GTEST_SKIP() << "no window manager: no title bar to drag";
+    if (std::string(GetParam().name) == "twm")
+        GTEST_SKIP() << "twm holds the X server while it moves a window: the drag's own input waits for it";
+    const Rect start{408, 327, 208, 113};
+    ASSERT_TRUE(WaitFor([&] { return Look(main_).outer == start; })) << Look(main_).outer;
+    const int grabX = start.x + 60, grabY = start.y + Look(main_).top / 2;
     std::ostringstream drag;
     drag << "mousemove " << grabX << " " << grabY << " sleep 0.2 mousedown 1 sleep 0.2";
     for (int step = 1; step <= 4; ++step)
@@ -159,65 +274,175 @@ TEST_F(Desktop, AFirstDragByTheTitleBarSticks) {
     drag << " sleep 0.2 mouseup 1";
     Keys(drag.str());
 
-    const Rect moved{start.x + 100, start.y + 60, 208, 113};
-    EXPECT_TRUE(WaitFor([&] { return Look(main_).frame == moved; }, 3s)) << Look(main_).frame;
-    // Nothing puts it back once the frame has settled.
+    // Where the drag left it (a window manager may take the first step as the start of the drag), with
+    // its size kept; nothing puts it back once the frame has settled.
+    Rect moved;
+    ASSERT_TRUE(WaitFor([&] {
+        moved = Look(main_).outer;
+        std::this_thread::sleep_for(200ms);
+        return moved.x >= start.x + 75 && moved.y >= start.y + 45 && moved.width == start.width &&
+               moved.height == start.height && moved == Look(main_).outer;
+    })) << Look(main_).outer;
     std::this_thread::sleep_for(1s);
-    EXPECT_EQ(Look(main_).frame, moved);
+    EXPECT_EQ(Look(main_).outer, moved);
 }
 
-TEST_F(Desktop, PromptsAndBoxesArePlacedByTheirOuterSize) {
+TEST_P(Desktop, PromptsAndBoxesArePlacedByTheirOuterSize) {
     // FILE, LOAD by keys: the open prompt, its top at one third of the free height.
     Keys("key alt sleep 0.3 key Down sleep 0.3 key Return");
     std::string prompt;
     ASSERT_TRUE(WaitFor([&] { return !(prompt = FindWindow("Open")).empty(); })) << "no open prompt";
-    ASSERT_TRUE(WaitFor([&] { return Look(prompt).top > 0; }));
-    Seen seen = Look(prompt);
-    EXPECT_EQ(seen.frame.x, (kScreenWidth - seen.frame.width) / 2) << seen.frame;
-    EXPECT_EQ(seen.frame.y, (kScreenHeight - seen.frame.height) / 3) << seen.frame;
-    EXPECT_EQ(seen.client.y, seen.frame.y + seen.top);
-    ASSERT_TRUE(WaitFor([&] { return ActiveWindow() == prompt; }));
+    ASSERT_TRUE(BecomesActive(prompt));
+    Rect size = Look(prompt).outer;
+    Seen seen = Settled(prompt, {(kScreenWidth - size.width) / 2, (kScreenHeight - size.height) / 3,
+                                 size.width, size.height});
+    EXPECT_EQ(seen.outer.x, (kScreenWidth - seen.outer.width) / 2) << seen.outer;
+    EXPECT_EQ(seen.outer.y, (kScreenHeight - seen.outer.height) / 3) << seen.outer;
     Keys("key Escape");
-    ASSERT_TRUE(WaitFor([&] { return ActiveWindow() == main_; })) << "the window is not active again";
+    ASSERT_TRUE(BecomesActive(main_)) << "the window is not active again";
 
     // Version: the box centred.
     Keys("key alt sleep 0.3 key Right sleep 0.3 key Return");
     std::string box;
     ASSERT_TRUE(WaitFor([&] { return !(box = OtherWindow("TABULIX", main_)).empty(); })) << "no version box";
-    ASSERT_TRUE(WaitFor([&] { return Look(box).top > 0; }));
-    seen = Look(box);
-    EXPECT_EQ(seen.frame.x, (kScreenWidth - seen.frame.width) / 2) << seen.frame;
-    EXPECT_EQ(seen.frame.y, (kScreenHeight - seen.frame.height) / 2) << seen.frame;
+    ASSERT_TRUE(BecomesActive(box));
+    size = Look(box).outer;
+    seen = Settled(
+        box, {(kScreenWidth - size.width) / 2, (kScreenHeight - size.height) / 2, size.width, size.height});
+    EXPECT_EQ(seen.outer.x, (kScreenWidth - seen.outer.width) / 2) << seen.outer;
+    EXPECT_EQ(seen.outer.y, (kScreenHeight - seen.outer.height) / 2) << seen.outer;
     EXPECT_TRUE(IsDialogOf(box, main_));
-    ASSERT_TRUE(WaitFor([&] { return ActiveWindow() == box; }));
     Keys("key Return");
-    EXPECT_TRUE(WaitFor([&] { return FindWindows("TABULIX").size() == 1 && ActiveWindow() == main_; }));
+    EXPECT_TRUE(WaitFor([&] { return FindWindows("TABULIX").size() == 1; }) && BecomesActive(main_));
+}
+
+// The Version box opened and closed by keys: the focus is back on the control that had it before the
+// menu was entered, the close button, so Return closes the window.
+TEST_P(Desktop, AfterTheVersionBoxByKeysTheFocusIsWhereItWas) {
+    Keys("key F10 sleep 0.3 key Right sleep 0.3 key Return");
+    std::string box;
+    ASSERT_TRUE(WaitFor([&] { return !(box = OtherWindow("TABULIX", main_)).empty(); })) << "no version box";
+    ASSERT_TRUE(BecomesActive(box));
+    Keys("key Return");
+    ASSERT_TRUE(WaitFor([&] { return FindWindows("TABULIX").size() == 1; }) && BecomesActive(main_))
+        << "the window is not active again";
+    ReturnCloses();
 }
 
 // LOAD with F10, a missing file typed into the open prompt, the save prompt accepted as proposed, the error
-// box: afterwards the window is active with the focus where it was at start, on the close button, so Enter
-// closes it and ends the program.
-TEST_F(Desktop, AfterChainedPromptsTheWindowIsActiveWithItsFocusWhereItWas) {
+// box: afterwards the window is active with the focus where it was at start, on the close button, so Return
+// closes it and ends the program. The drop-down is held open for a while, as on a slow machine: the window
+// has lost the keyboard to it for longer than the toolkit waits for it to come back (a menu bar left with
+// the window's focus then kept it).
+TEST_P(Desktop, AfterChainedPromptsTheWindowIsActiveWithItsFocusWhereItWas) {
     TempDir dir;
-    Keys("key F10 sleep 0.3 key Down sleep 0.3 key Return");
+    Keys("key F10 sleep 0.3 key Down");
+    ASSERT_TRUE(WaitFor(DropDownOpen)) << "no drop-down";
+    // Where the keyboard follows the pointer (twm), a drop-down held open loses it, as the drop-down grabs
+    // the pointer: there it is not held.
+    if (!GetParam().focusFollowsPointer)
+        std::this_thread::sleep_for(1s);
+    Keys("key Return");
     std::string prompt;
     ASSERT_TRUE(WaitFor([&] { return !(prompt = FindWindow("Open")).empty(); })) << "no open prompt";
-    ASSERT_TRUE(WaitFor([&] { return ActiveWindow() == prompt; }));
+    ASSERT_TRUE(BecomesActive(prompt));
     Keys("sleep 0.3 type --delay 20 '" + (dir / "missing.bin") + "'");
     Keys("sleep 0.2 key Return");
     ASSERT_TRUE(WaitFor([&] { return !(prompt = FindWindow("Save As")).empty(); })) << "no save prompt";
-    ASSERT_TRUE(WaitFor([&] { return ActiveWindow() == prompt; }));
+    ASSERT_TRUE(BecomesActive(prompt));
     Keys("sleep 0.3 key Return");
     std::string box;
     ASSERT_TRUE(WaitFor([&] { return !(box = OtherWindow("TABULIX", main_)).empty(); })) << "no error box";
     EXPECT_TRUE(IsDialogOf(box, main_));
-    ASSERT_TRUE(WaitFor([&] { return ActiveWindow() == box; }));
+    ASSERT_TRUE(BecomesActive(box));
     Keys("sleep 0.3 key Return");
 
-    ASSERT_TRUE(WaitFor([&] { return FindWindows("TABULIX").size() == 1 && ActiveWindow() == main_; }))
+    ASSERT_TRUE(WaitFor([&] { return FindWindows("TABULIX").size() == 1; }) && BecomesActive(main_))
         << "the window is not active again";
-    Keys("sleep 0.3 key Return");
-    EXPECT_TRUE(WaitFor([&] { return program_->ExitStatus() == 0; }, 5s)) << "Enter did not close the window";
+    ReturnCloses();
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowManagers, Desktop, ::testing::ValuesIn(kWindowManagers),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// What a Wayland client asked of the compositor, from its protocol log (WAYLAND_DEBUG=client).
+struct Requests {
+    bool titled = false;
+    int geometries = 0, width = 0, height = 0;  // the last set_window_geometry
+};
+
+Requests ReadRequests(const std::string& log) {
+    std::ifstream in(log);
+    Requests seen;
+    static const std::regex geometry(R"(xdg_surface@\d+\.set_window_geometry\(-?\d+, -?\d+, (\d+), (\d+)\))");
+    std::smatch match;
+    for (std::string line; std::getline(in, line);) {
+        seen.titled |= line.find(".set_title(\"TABULIX\")") != std::string::npos;
+        if (std::regex_search(line, match, geometry)) {
+            ++seen.geometries;
+            seen.width = std::stoi(match[1]);
+            seen.height = std::stoi(match[2]);
+        }
+    }
+    return seen;
+}
+
+// A headless Wayland compositor with a socket in a private runtime folder.
+class Wayland : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (!Shell("command -v weston >/dev/null"))
+            GTEST_SKIP() << "needs weston";
+        ::setenv("HOME", home_.Path().c_str(), 1);
+        ::setenv("XDG_CONFIG_HOME", (home_ / "config").c_str(), 1);
+        ::setenv("XDG_RUNTIME_DIR", runtime_.Path().c_str(), 1);
+        ::chmod(runtime_.Path().c_str(), 0700);
+        const int quiet = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        compositor_.emplace(std::vector<std::string>{"weston", "--backend=headless-backend.so",
+                                                     "--socket=tabulix-test", "--idle-time=0"},
+                            quiet, quiet);
+        ::close(quiet);
+        struct stat socket;
+        if (!WaitFor([&] { return ::stat((runtime_ / "tabulix-test").c_str(), &socket) == 0; }))
+            GTEST_SKIP() << "weston does not start here";
+        ::setenv("WAYLAND_DISPLAY", "tabulix-test", 1);
+        ::setenv("XDG_SESSION_TYPE", "wayland", 1);
+        ::unsetenv("QT_QPA_PLATFORM");
+        ::unsetenv("DISPLAY");
+    }
+
+    TempDir home_, runtime_;
+    std::optional<Process> compositor_;
+};
+
+// Natively on Wayland the client draws its frame: the decorated window is the outer size.
+TEST_F(Wayland, ShowsAtItsDecoratedSize) {
+    ::setenv("WAYLAND_DEBUG", "client", 1);
+    const std::string log = home_ / "requests.log";
+    const int out = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    ASSERT_GE(out, 0);
+    Process program({TABULIX_PROGRAM}, -1, out);
+    ::close(out);
+    ::unsetenv("WAYLAND_DEBUG");
+    ASSERT_TRUE(WaitFor([&] {
+        const Requests seen = ReadRequests(log);
+        return seen.titled && seen.geometries > 0;
+    })) << "the window did not show";
+    // Given a moment for any correction to come after the first size.
+    WaitFor([&] { return ReadRequests(log).width == 208; }, 3s);
+    const Requests seen = ReadRequests(log);
+    EXPECT_EQ(seen.width, 208);
+    EXPECT_EQ(seen.height, 113);
+    EXPECT_FALSE(program.ExitStatus().has_value()) << "the program ended";
+}
+
+// Where an X server is offered as well, the program runs on it, where the placement rules hold.
+TEST_F(Wayland, WithAnXServerAsWellItRunsOnX) {
+    VirtualScreen screen("1024x768x24");
+    ASSERT_TRUE(screen.Started()) << "Xvfb did not start";
+    ::unsetenv("QT_QPA_PLATFORM");  // set by the screen for the tests' own Qt
+    Process program({TABULIX_PROGRAM});
+    EXPECT_TRUE(WaitFor([] { return !FindWindow("TABULIX").empty(); })) << "no window on the X server";
 }
 
 }  // namespace
