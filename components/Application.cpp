@@ -74,6 +74,9 @@ void ChoosePlatform() {
 TApplication::TApplication() {
     assert(Application == nullptr);
     ChoosePlatform();
+    // The program's menu bars are always its own (TMainMenu). Said once here, Qt does not ask the session
+    // bus for a global menu each time a bar is made, which cost about a millisecond before the window shows.
+    QCoreApplication::setAttribute(Qt::AA_DontUseNativeMenuBar);
     qt_ = std::make_unique<GuardedApplication>(qtArgc, qtArgv);
     // Only closing the main form or Terminate() ends the program, not the last box that closes.
     qt_->setQuitOnLastWindowClosed(false);
