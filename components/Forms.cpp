@@ -16,6 +16,7 @@
 
 #include "components/Application.h"
 #include "components/DropAddresses.h"
+#include "components/FrameExtents.h"
 #include "components/Guard.h"
 #include "components/InputFocus.h"
 #include "components/ModalScope.h"
@@ -62,6 +63,10 @@ TForm::TForm(QWidget* parent) : QMainWindow(parent) {
     client_ = new QWidget(this);
     setCentralWidget(client_);
     SetFont(font_);
+    // The window manager's answer comes while the form's controls and fonts are made (about 2 ms under
+    // openbox; 5 ms, the whole bound, under fluxbox, which never answers), not while the form waits to be
+    // mapped.
+    detail::AskForFrameEarly(*this);
 }
 
 TForm::~TForm() = default;
