@@ -194,8 +194,11 @@ class FrameWatch : public QAbstractNativeEventFilter {
 void AskForFrameEarly(QWidget& window) {
     if (const auto x = TheXConnection()) {
         const auto id = static_cast<xcb_window_t>(window.winId());
-        if (RequestFrame(*x, id))
+        if (RequestFrame(*x, id)) {
             EarlyRequests()[id] = std::chrono::steady_clock::now();
+            // Not left for another window that might get the same id.
+            QObject::connect(&window, &QObject::destroyed, [id] { EarlyRequests().erase(id); });
+        }
     }
 }
 
