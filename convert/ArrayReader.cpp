@@ -39,7 +39,7 @@ constexpr std::array<unsigned char, 256> HexDigits = [] {
 // One full row of W-byte elements at p with its line end (LF or CR LF), all readable: decodes it into out
 // and returns true, or returns false where anything in it differs. Its bytes are all checked before one
 // branch.
-template <int W, bool Lf>
+template <int W, LineEnd End>
 bool PortableRow(const char* p, unsigned char* out) {
     unsigned bad = 0;
     for (int element = 0; element < ElementsPerRow; ++element, p += 2 * W + 3, out += W) {
@@ -52,18 +52,18 @@ bool PortableRow(const char* p, unsigned char* out) {
             out[W - 1 - i] = static_cast<unsigned char>(high << 4 | low);
         }
     }
-    if (Lf)
+    if constexpr (End == LineEnd::Lf)
         return (bad | static_cast<unsigned>(p[0] ^ '\n')) == 0;
     return (bad | static_cast<unsigned>(p[0] ^ '\r') | static_cast<unsigned>(p[1] ^ '\n')) == 0;
 }
 
 // Full rows at p: decodes them into out up to the first in which anything differs, and returns how many
 // it decoded; the checks one element at a time then tell where.
-template <int W, bool Lf>
+template <int W, LineEnd End>
 std::size_t PortableRows(const char* p, std::size_t rows, unsigned char* out) {
-    constexpr std::size_t rowChars = ElementsPerRow * (2 * W + 3) + (Lf ? 1 : 2);
+    constexpr std::size_t rowChars = FullRowChars(static_cast<ElementWidth>(W), End);
     std::size_t done = 0;
-    for (; done < rows && PortableRow<W, Lf>(p, out); ++done, p += rowChars, out += ElementsPerRow * W) {
+    for (; done < rows && PortableRow<W, End>(p, out); ++done, p += rowChars, out += ElementsPerRow * W) {
     }
     return done;
 }
@@ -77,34 +77,11 @@ std::size_t PortableRows(const char* p, std::size_t rows, unsigned char* out) {
 // two runs) it halves the time of --check and --extract at width 1 (0.08 s instead of 0.16 s, 0.085 s
 // instead of 0.17 s) and takes 40% off at width 4 (0.047 s instead of 0.08 s, 0.055 s instead of 0.09
 // to 0.11 s); with the portable rows both took longer than the conversion itself.
-template <int W, bool Lf>
+template <int W, LineEnd End>
 struct RowText {
-    static constexpr int ElementChars = 2 * W + 3;
-    static constexpr int RowChars = ElementsPerRow * ElementChars + (Lf ? 1 : 2);
+    static constexpr int RowChars = static_cast<int>(FullRowChars(static_cast<ElementWidth>(W), End));
     static constexpr int Pieces = (RowChars + 15) / 16;
     static constexpr int Outputs = (ElementsPerRow * W + 15) / 16;
-
-    // The digit at pos: its element byte and whether it is the high digit; byte -1 for none.
-    struct Digit {
-        int byte;
-        bool high;
-    };
-    static constexpr Digit DigitAt(int pos) {
-        const int offset = pos % ElementChars;
-        if (pos >= ElementsPerRow * ElementChars || offset < 2 || offset >= 2 + 2 * W)
-            return {-1, false};
-        const int digit = offset - 2;
-        return {pos / ElementChars * W + (W - 1 - digit / 2), digit % 2 == 0};
-    }
-    // The fixed character at pos, 0 for a digit or past the row.
-    static constexpr char FixedAt(int pos) {
-        if (pos >= RowChars || DigitAt(pos).byte >= 0)
-            return 0;
-        if (pos >= ElementsPerRow * ElementChars)
-            return Lf || pos > ElementsPerRow * ElementChars ? '\n' : '\r';
-        const int offset = pos % ElementChars;
-        return offset == 0 ? '0' : offset == 1 ? 'x' : ',';
-    }
 
     using Bytes16 = std::array<signed char, 16>;
     struct Piece {
@@ -123,15 +100,13 @@ struct RowText {
                 for (Bytes16& output : *control)
                     output.fill(-128);
             for (int i = 0; i < 16; ++i) {
-                const int pos = 16 * piece + i;
-                p.fixed[i] = static_cast<signed char>(FixedAt(pos));
-                p.isFixed[i] = pos < RowChars && DigitAt(pos).byte < 0 ? -1 : 0;
-                const Digit digit = DigitAt(pos);
-                p.isDigit[i] = digit.byte >= 0 ? -1 : 0;
-                if (digit.byte >= 0) {
-                    (digit.high ? p.high : p.low)[digit.byte / 16][digit.byte % 16] =
-                        static_cast<signed char>(i);
-                    p.draws[digit.byte / 16] = true;
+                const RowChar c = FullRowCharAt(static_cast<ElementWidth>(W), End, 16 * piece + i);
+                p.fixed[i] = static_cast<signed char>(c.fixed);
+                p.isFixed[i] = c.fixed != 0 ? -1 : 0;
+                p.isDigit[i] = c.byte >= 0 ? -1 : 0;
+                if (c.byte >= 0) {
+                    (c.high ? p.high : p.low)[c.byte / 16][c.byte % 16] = static_cast<signed char>(i);
+                    p.draws[c.byte / 16] = true;
                 }
             }
         }
@@ -145,9 +120,9 @@ TABULIX_SSSE3 __m128i Load(const signed char* bytes) {
     return _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
 }
 
-template <int W, bool Lf, int Index>
+template <int W, LineEnd End, int Index>
 TABULIX_SSSE3 void DecodePiece(const char* p, __m128i& bad, __m128i* outputs) {
-    const auto& layout = RowText<W, Lf>::Layout[Index];
+    const auto& layout = RowText<W, End>::Layout[Index];
     const __m128i text = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * Index));
     const __m128i fromZero = _mm_sub_epi8(text, _mm_set1_epi8('0'));
     const __m128i fromA = _mm_sub_epi8(text, _mm_set1_epi8('A'));
@@ -158,7 +133,7 @@ TABULIX_SSSE3 void DecodePiece(const char* p, __m128i& bad, __m128i* outputs) {
     bad = _mm_or_si128(bad, _mm_andnot_si128(_mm_or_si128(decimal, letter), Load(layout.isDigit.data())));
     const __m128i values =
         _mm_add_epi8(_mm_and_si128(text, _mm_set1_epi8(0x0F)), _mm_and_si128(letter, _mm_set1_epi8(9)));
-    for (int o = 0; o < RowText<W, Lf>::Outputs; ++o) {
+    for (int o = 0; o < RowText<W, End>::Outputs; ++o) {
         if (!layout.draws[o])
             continue;
         const __m128i high = _mm_shuffle_epi8(values, Load(layout.high[o].data()));
@@ -167,14 +142,14 @@ TABULIX_SSSE3 void DecodePiece(const char* p, __m128i& bad, __m128i* outputs) {
     }
 }
 
-template <int W, bool Lf, int... Index>
+template <int W, LineEnd End, int... Index>
 TABULIX_SSSE3 bool DecodePieces(const char* p, unsigned char* out, std::integer_sequence<int, Index...>) {
-    using Text = RowText<W, Lf>;
+    using Text = RowText<W, End>;
     __m128i bad = _mm_setzero_si128();
     __m128i outputs[Text::Outputs];
     for (__m128i& output : outputs)
         output = _mm_setzero_si128();
-    (DecodePiece<W, Lf, Index>(p, bad, outputs), ...);
+    (DecodePiece<W, End, Index>(p, bad, outputs), ...);
     if (_mm_movemask_epi8(_mm_cmpeq_epi8(bad, _mm_setzero_si128())) != 0xFFFF)
         return false;
     if constexpr (W == 1)
@@ -185,48 +160,45 @@ TABULIX_SSSE3 bool DecodePieces(const char* p, unsigned char* out, std::integer_
     return true;
 }
 
-template <int W, bool Lf>
+template <int W, LineEnd End>
 __attribute__((target("ssse3"))) std::size_t VectorRows(const char* p, std::size_t rows, unsigned char* out) {
     std::size_t done = 0;
-    for (; done < rows; ++done, p += RowText<W, Lf>::RowChars, out += ElementsPerRow * W) {
-        if (!DecodePieces<W, Lf>(p, out, std::make_integer_sequence<int, RowText<W, Lf>::Pieces>{}))
+    for (; done < rows; ++done, p += RowText<W, End>::RowChars, out += ElementsPerRow * W) {
+        if (!DecodePieces<W, End>(p, out, std::make_integer_sequence<int, RowText<W, End>::Pieces>{}))
             break;
     }
     return done;
 }
 
-static_assert(16 * RowText<4, true>::Pieces - RowText<4, true>::RowChars <= static_cast<int>(Slack));
+static_assert(16 * RowText<4, LineEnd::Lf>::Pieces - RowText<4, LineEnd::Lf>::RowChars <=
+              static_cast<int>(Slack));
 
 #endif  // TABULIX_VECTOR_ROWS
 
 using RowDecoder = std::size_t (*)(const char* text, std::size_t rows, unsigned char* out);
 
-template <int W, bool Lf>
+template <int W, LineEnd End>
 RowDecoder DecoderFor(RowFormatter rows) {
 #ifdef TABULIX_VECTOR_ROWS
     if (rows == RowFormatter::Vector)
-        return VectorRows<W, Lf>;
+        return VectorRows<W, End>;
 #else
     static_cast<void>(rows);
 #endif
-    return PortableRows<W, Lf>;
+    return PortableRows<W, End>;
 }
 
-template <bool Lf>
+template <LineEnd End>
 RowDecoder DecoderFor(ElementWidth width, RowFormatter rows) {
     switch (width) {
         case ElementWidth::One:
-            return DecoderFor<1, Lf>(rows);
+            return DecoderFor<1, End>(rows);
         case ElementWidth::Two:
-            return DecoderFor<2, Lf>(rows);
+            return DecoderFor<2, End>(rows);
         case ElementWidth::Four:
             break;
     }
-    return DecoderFor<4, Lf>(rows);
-}
-
-std::string_view TypeName(ElementWidth width) {
-    return width == ElementWidth::One ? "char" : width == ElementWidth::Two ? "short" : "int";
+    return DecoderFor<4, End>(rows);
 }
 
 // A literal as the messages quote it: in double quotes, a tab shown as \t.
@@ -257,8 +229,8 @@ ArrayReader::ArrayReader(ReadText read, RowFormatter rows)
     at_ = end_ = buffer_.get();
     std::memset(buffer_.get(), 0, Slack);
     ReadHead();
-    decodeRows_ = text_.lineEnd == LineEnd::Lf ? DecoderFor<true>(text_.width, rows)
-                                               : DecoderFor<false>(text_.width, rows);
+    decodeRows_ = text_.lineEnd == LineEnd::Lf ? DecoderFor<LineEnd::Lf>(text_.width, rows)
+                                               : DecoderFor<LineEnd::CrLf>(text_.width, rows);
 }
 
 std::size_t ArrayReader::Fill(std::size_t want) {
@@ -352,7 +324,8 @@ void ArrayReader::ReadTypeWord() {
         default:
             Refuse(at_, "\"char\", \"short\" or \"int\"");
     }
-    Expect(std::string(TypeName(text_.width)) + "\t");
+    // The rest of the writer's type word, "unsigned " read above.
+    Expect(TypeWord(text_.width).substr(std::string_view("unsigned ").size()));
 }
 
 std::string ArrayReader::IdentifierBefore(std::string_view end) {
@@ -373,8 +346,8 @@ void ArrayReader::ReadHead() {
         text_.identifier = IdentifierBefore("[];");
         ExpectLineEnd();
         text_.head.declaredFirst = true;
-        const std::string declared = std::string(text_.head.constant ? "const " : "") + "unsigned " +
-                                     std::string(TypeName(text_.width)) + "\t" + text_.identifier;
+        const std::string declared = std::string(text_.head.constant ? "const " : "") +
+                                     std::string(TypeWord(text_.width)) + text_.identifier;
         for (const std::string& line :
              {std::string("#else"), "extern " + declared + "[];", std::string("#endif"), declared + "[]={"}) {
             Expect(line);

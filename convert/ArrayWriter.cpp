@@ -15,18 +15,6 @@ namespace tabulix {
 
 namespace {
 
-std::string_view TypeWord(ElementWidth width) {
-    switch (width) {
-        case ElementWidth::One:
-            return "unsigned char\t";
-        case ElementWidth::Two:
-            return "unsigned short\t";
-        case ElementWidth::Four:
-            break;
-    }
-    return "unsigned int\t";
-}
-
 struct FreeText {
     void operator()(char* p) const noexcept { std::free(p); }
 };
@@ -115,6 +103,18 @@ void WriteTargetCheck(Lines& line, ElementWidth width, std::string_view identifi
 }
 
 }  // namespace
+
+std::string_view TypeWord(ElementWidth width) noexcept {
+    switch (width) {
+        case ElementWidth::One:
+            return "unsigned char\t";
+        case ElementWidth::Two:
+            return "unsigned short\t";
+        case ElementWidth::Four:
+            break;
+    }
+    return "unsigned int\t";
+}
 
 void WriteArraySource(TextOutputFile& out, const unsigned char* bytes, std::uint64_t count,
                       ElementWidth width, std::string_view identifier, const ArrayHead& head,

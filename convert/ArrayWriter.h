@@ -20,6 +20,10 @@ class TextOutputFile;
 // chunk in one call, without copying it. Measured from 128 KiB to 4 MiB: 2 MiB wrote fastest.
 inline constexpr std::size_t ChunkChars = 2 << 20;
 
+// The element type with the tab after it, as the first line has it: "unsigned char\t", "unsigned
+// short\t" or "unsigned int\t".
+std::string_view TypeWord(ElementWidth width) noexcept;
+
 // What may stand before the element rows besides the window's first line. The defaults keep that line
 // alone; the rows never change.
 struct ArrayHead {

@@ -64,22 +64,11 @@ struct RowLayout {
     // Where the character at pos comes from in the digit vectors (2 · byte + 0 for the high digit, + 1
     // for the low one), or -1 for a fixed character.
     static constexpr int DigitSource(int pos) {
-        if (pos >= ElementsPerRow * ElementChars)
-            return -1;
-        const int offset = pos % ElementChars;
-        if (offset < 2 || offset >= 2 + 2 * W)
-            return -1;
-        const int digit = offset - 2;
-        const int byte = pos / ElementChars * W + (W - 1 - digit / 2);
-        return 2 * byte + digit % 2;
+        const RowChar c = FullRowCharAt(static_cast<ElementWidth>(W), End, pos);
+        return c.byte < 0 ? -1 : 2 * c.byte + (c.high ? 0 : 1);
     }
     static constexpr char FixedChar(int pos) {
-        if (pos >= RowChars)
-            return 0;
-        if (pos >= ElementsPerRow * ElementChars)
-            return LineEndText(End)[static_cast<std::size_t>(pos - ElementsPerRow * ElementChars)];
-        const int offset = pos % ElementChars;
-        return offset == 0 ? '0' : offset == 1 ? 'x' : offset == ElementChars - 1 ? ',' : 0;
+        return FullRowCharAt(static_cast<ElementWidth>(W), End, pos).fixed;
     }
     static constexpr bool Draws(int piece, int vector) {
         for (int i = 0; i < 16; ++i) {

@@ -20,6 +20,30 @@ constexpr std::size_t FullRowChars(ElementWidth width, LineEnd end = LineEnd::Cr
            static_cast<std::size_t>(LineEndChars(end));
 }
 
+// What stands at position pos (from 0) of a full row: a fixed character ("0", "x", ",", the line end) or
+// a digit of one of the row's bytes. The vector formatter and the vector decoder of texts read back both
+// build their shuffles from this one description.
+struct RowChar {
+    char fixed = 0;     // 0 where a digit stands, and past the row
+    int byte = -1;      // where a digit stands: the row's byte it shows
+    bool high = false;  // and whether it is that byte's high digit
+};
+constexpr RowChar FullRowCharAt(ElementWidth width, LineEnd end, int pos) {
+    const int w = Bytes(width);
+    const int elementChars = 2 * w + 3;
+    const int elementsEnd = ElementsPerRow * elementChars;
+    if (pos < 0 || pos >= static_cast<int>(FullRowChars(width, end)))
+        return {};
+    if (pos >= elementsEnd)
+        return {LineEndText(end)[static_cast<std::size_t>(pos - elementsEnd)], -1, false};
+    const int offset = pos % elementChars;
+    if (offset == 0 || offset == 1 || offset == elementChars - 1)
+        return {offset == 0 ? '0' : offset == 1 ? 'x' : ',', -1, false};
+    // Most significant byte first: the element's bytes are little-endian.
+    const int digit = offset - 2;
+    return {0, pos / elementChars * w + (w - 1 - digit / 2), digit % 2 == 0};
+}
+
 // The formatters may write up to this many bytes past the end of the text they return; a buffer needs
 // this room after its last row.
 inline constexpr std::size_t RowSlack = 16;
