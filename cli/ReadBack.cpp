@@ -27,10 +27,6 @@ constexpr int ExitTrouble = 2;
 // Elements decoded, and bytes of the file compared or written, at a time.
 constexpr std::size_t Batch = 16 << 10;
 
-std::string ShownInput(const std::string& path) {
-    return path == "-" ? "standard input" : path;
-}
-
 // A file read in pieces as they are needed, or standard input for "-". Any file that can be read will do.
 class InputStream {
   public:
@@ -154,7 +150,7 @@ std::string SizesHeld(std::uint64_t elements, std::size_t width) {
 
 int Extract(const ReadBack& run) {
     const std::string sourceShown = ShownInput(run.first);
-    const std::string outputShown = run.second == "-" ? "standard output" : run.second;
+    const std::string outputShown = ShownOutput(run.second);
     InputStream source =
         InStep(sourceShown, "cannot read the source", [&] { return InputStream(run.first); });
     ArrayReader reader(SourceText(source, sourceShown));

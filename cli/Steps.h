@@ -13,6 +13,14 @@ namespace tabulix::cli {
 
 inline constexpr std::string_view Program = "tabulix-convert";
 
+// How messages name a path: "-" is the standard stream.
+inline std::string ShownInput(const std::string& path) {
+    return path == "-" ? "standard input" : path;
+}
+inline std::string ShownOutput(const std::string& path) {
+    return path == "-" ? "standard output" : path;
+}
+
 // A failed step, told as "FILE: what failed: the system's description", as other tools tell it (the
 // window's error codes would read as errno).
 class StepFailure : public std::runtime_error {

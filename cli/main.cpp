@@ -33,6 +33,8 @@ namespace {
 using namespace tabulix;
 using cli::InStep;
 using cli::Program;
+using cli::ShownInput;
+using cli::ShownOutput;
 
 constexpr int ExitFailure = 1;
 constexpr int ExitUsage = 2;
@@ -46,10 +48,6 @@ struct Options {
     LineEnd lineEnd = LineEnd::CrLf;
     std::optional<std::string> header;
 };
-
-std::string Shown(const std::string& path) {
-    return path == "-" ? "standard output" : path;
-}
 
 // The first of CLI11's unexpected arguments that stands where an option may, before any "--", spelled
 // like an option: what CLI11 reports as an unexpected argument, told the way other tools tell it.
@@ -251,10 +249,11 @@ void WriteOutputs(const Options& options, const InputBytes& input) {
     // failure anywhere leaves both as they were, and a build that sees the new OUTPUT finds its header.
     std::optional<cli::OutputFile> header;
     if (options.header)
-        InStep(Shown(*options.header), "cannot create the header", [&] { header.emplace(*options.header); });
+        InStep(ShownOutput(*options.header), "cannot create the header",
+               [&] { header.emplace(*options.header); });
     std::optional<cli::OutputFile> output;
-    InStep(Shown(outputPath), "cannot create the output", [&] { output.emplace(outputPath); });
-    InStep(Shown(outputPath), "cannot write the output", [&] {
+    InStep(ShownOutput(outputPath), "cannot create the output", [&] { output.emplace(outputPath); });
+    InStep(ShownOutput(outputPath), "cannot write the output", [&] {
         const ArrayHead head{.constant = options.constant,
                              .declaredFirst = options.constant || options.header};
         WriteArraySource(output->Text(), input.Data(), input.Size(), options.width, name, head,
@@ -263,7 +262,7 @@ void WriteOutputs(const Options& options, const InputBytes& input) {
     });
     if (header) {
         const std::string& path = *options.header;
-        InStep(Shown(path), "cannot write the header", [&] {
+        InStep(ShownOutput(path), "cannot write the header", [&] {
             WriteArrayHeader(header->Text(), input.Size(), options.width, name, options.constant,
                              cli::HeaderGuard(path == "-" ? name + ".h" : path), options.lineEnd);
             header->Close();
@@ -272,8 +271,9 @@ void WriteOutputs(const Options& options, const InputBytes& input) {
     // Both go in place or neither: a failed OUTPUT puts the old header back.
     cli::Replacement replacement;
     if (header)
-        InStep(Shown(*options.header), "cannot replace the header", [&] { replacement.Commit(*header); });
-    InStep(Shown(outputPath), "cannot replace the output", [&] { replacement.CommitLast(*output); });
+        InStep(ShownOutput(*options.header), "cannot replace the header",
+               [&] { replacement.Commit(*header); });
+    InStep(ShownOutput(outputPath), "cannot replace the output", [&] { replacement.CommitLast(*output); });
     replacement.Done();
 }
 
@@ -281,9 +281,9 @@ void WriteOutputs(const Options& options, const InputBytes& input) {
 // input is read whole and closed before any output is created.
 void Convert(const Options& options) {
     const bool fromStdin = options.input == "-";
-    const InputBytes input =
-        InStep(fromStdin ? "standard input" : options.input, "cannot read the input",
-               [&] { return fromStdin ? ReadWholeDescriptor(STDIN_FILENO) : ReadAnyFile(options.input); });
+    const InputBytes input = InStep(ShownInput(options.input), "cannot read the input", [&] {
+        return fromStdin ? ReadWholeDescriptor(STDIN_FILENO) : ReadAnyFile(options.input);
+    });
     WriteOutputs(options, input);
 }
 
