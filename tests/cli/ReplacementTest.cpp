@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <grp.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <chrono>
@@ -12,6 +11,7 @@
 #include <map>
 #include <thread>
 
+#include "Nobody.h"
 #include "RunCli.h"
 #include "SmallFileSystem.h"
 
@@ -26,8 +26,7 @@ namespace fs = std::filesystem;
 // no other user), the child ends with CannotDrop.
 constexpr int CannotDrop = 125;
 void DropPrivilege() {
-    constexpr uid_t nobody = 65534;
-    if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setgid(nobody) != 0 || ::setuid(nobody) != 0))
+    if (!BecomeNobody())
         ::_exit(CannotDrop);
 }
 

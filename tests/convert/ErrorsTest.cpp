@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <grp.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -17,6 +16,7 @@
 #include <functional>
 #include <string>
 
+#include "Nobody.h"
 #include "SizeLimit.h"
 #include "TempDir.h"
 #include "convert/ErrnoCodes.h"
@@ -186,11 +186,9 @@ TEST(FailedStep, UnreadableInputIsAccessDenied) {
     WriteFile(dir / "in.bin", "abc");
     fs::permissions(dir / "in.bin", fs::perms::none);
     const int status = InChild([&] {
-        constexpr uid_t nobody = 65534;
         if (::chdir(dir.Path().c_str()) != 0)
             return 253;
-        if (::geteuid() == 0 &&
-            (::setgroups(0, nullptr) != 0 || ::setgid(nobody) != 0 || ::setuid(nobody) != 0))
+        if (!BecomeNobody())
             return CannotDrop;
         // The readable one converts: the user can reach the folder, so what is denied is the file.
         if (FailureCode("ok.bin", "ok.C") != 0)
