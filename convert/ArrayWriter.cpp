@@ -148,8 +148,11 @@ void WriteArrayHeader(TextOutputFile& out, std::uint64_t count, ElementWidth wid
     line({"#ifdef __cplusplus"});
     line({"extern \"C\" {"});
     line({"#endif"});
-    WriteExternDeclaration(line, width, identifier, constant,
-                           "[" + std::to_string(ElementCount(count, width)) + "]");
+    // Appended rather than "[" + ...: gcc 12 warns falsely (-Wrestrict) on that form at -O2.
+    std::string bounds = "[";
+    bounds += std::to_string(ElementCount(count, width));
+    bounds += ']';
+    WriteExternDeclaration(line, width, identifier, constant, bounds);
     line({"#ifdef __cplusplus"});
     line({"}"});
     line({"#endif"});

@@ -98,7 +98,10 @@ std::string RandomSuffix() {
 template <class Make>
 std::string MakeTemporaryBeside(const std::string& name, const std::string& path, Make&& make) {
     // The name is cut so that the added dot and suffix never make it too long where the file's fits.
-    const std::string base = "." + name.substr(0, 200) + ".";
+    // Appended rather than "." + ...: gcc 12 warns falsely (-Wrestrict) on that form at -O2.
+    std::string base = ".";
+    base += name.substr(0, 200);
+    base += '.';
     for (int attempt = 0;; ++attempt) {
         std::string candidate = base + RandomSuffix();
         if (make(candidate))
