@@ -18,6 +18,7 @@
 #include "components/Forms.h"
 #include "components/Guard.h"
 #include "components/ModalScope.h"
+#include "components/Rules.h"
 
 namespace tabulix {
 
@@ -36,11 +37,12 @@ int DigitValue(char c, int base) {
     return value < base ? value : -1;
 }
 
-// The characters typing may put into the field: ASCII digits, the signs and the decimal separator. Not
-// their full-width forms, which an input method commits and which would read as the minimum.
 bool TypedCharacterAccepted(QChar c) {
-    return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('+') ||
-           c == QLatin1Char('-') || c == QLatin1Char('.');
+    return rules::FieldAcceptsTypedCharacter(c.unicode());
+}
+
+bool IsControlCharacter(QChar c) {
+    return c.unicode() < 0x20 || c.unicode() == 0x7f;
 }
 
 // The menu bar and its drop-downs: taking the focus there is using the menu, not leaving the field.
@@ -291,21 +293,31 @@ void TSpinEdit::keyPressEvent(QKeyEvent* event) {
         Step(event->key() == Qt::Key_Up ? increment_ : -increment_);
         return;
     }
-    // Chords are commands (copy, paste, mnemonics), not typed characters.
-    if (chord == Qt::NoModifier) {
-        if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+    const QString typed = event->text();
+    if (chord != Qt::NoModifier) {
+        // A chord is a command, never text (see components/Rules.h). The field sees the key without its
+        // character, so that its editing commands, which go by key and modifiers, still work.
+        QKeyEvent command(event->type(), event->key(), event->modifiers(), event->nativeScanCode(),
+                          event->nativeVirtualKey(), event->nativeModifiers(), QString(),
+                          event->isAutoRepeat(), event->count());
+        QLineEdit::keyPressEvent(&command);
+        const bool types = !typed.isEmpty() && !IsControlCharacter(typed.front());
+        const rules::Chord held{(chord & Qt::ControlModifier) != 0, (chord & Qt::AltModifier) != 0,
+                                (chord & Qt::MetaModifier) != 0};
+        if (rules::KeyWithChord(held, command.isAccepted(), types) == rules::ChordOutcome::Refused) {
             Beep();
             return;
         }
-        const QString typed = event->text();
-        if (!typed.isEmpty()) {
-            const QChar c = typed.front();
-            const bool control = c.unicode() < 0x20 || c.unicode() == 0x7f;
-            if (!control && !TypedCharacterAccepted(c)) {
-                Beep();
-                return;
-            }
-        }
+        event->setAccepted(command.isAccepted());
+        return;
+    }
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        Beep();
+        return;
+    }
+    if (!typed.isEmpty() && !IsControlCharacter(typed.front()) && !TypedCharacterAccepted(typed.front())) {
+        Beep();
+        return;
     }
     QLineEdit::keyPressEvent(event);
 }

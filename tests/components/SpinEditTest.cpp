@@ -6,6 +6,7 @@
 #include <QTest>
 #include <climits>
 #include <string>
+#include <tuple>
 
 #include "TestForm.h"
 #include "components/Beep.h"
@@ -155,13 +156,66 @@ TEST_F(SpinEditTest, TextFromAnInputMethodMeetsTheRuleOfTypedKeys) {
     }
 }
 
-TEST_F(SpinEditTest, PastingMayBringBlanksAndHexadecimal) {
-    Start("");
-    QApplication::clipboard()->setText(" $4");
+// Alt, Ctrl and Meta make a key a command: it never types, whatever character it carries, while the
+// field's editing commands still work. Alt with a key that names no command beeps, as a refused key does.
+TEST_F(SpinEditTest, KeysWithAltCtrlOrMetaNeverType) {
+    struct Case {
+        const char* name;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        const char* text;  // after the key on "12" with the caret at its end
+        int beeps;
+    };
+    const Case cases[] = {
+        {"Alt+F", Qt::Key_F, Qt::AltModifier, "12", 1},
+        {"Alt+V", Qt::Key_V, Qt::AltModifier, "12", 1},
+        {"Alt+7, a digit", Qt::Key_7, Qt::AltModifier, "12", 1},
+        {"Alt+Shift+F", Qt::Key_F, Qt::AltModifier | Qt::ShiftModifier, "12", 1},
+        {"Ctrl+Alt+4", Qt::Key_4, Qt::ControlModifier | Qt::AltModifier, "12", 1},
+        {"Ctrl+4", Qt::Key_4, Qt::ControlModifier, "12", 0},
+        {"Ctrl+F", Qt::Key_F, Qt::ControlModifier, "12", 0},
+        {"Meta+4", Qt::Key_4, Qt::MetaModifier, "12", 0},
+        {"Alt+Up, not a step", Qt::Key_Up, Qt::AltModifier, "12", 0},
+        {"Ctrl+Backspace deletes the word", Qt::Key_Backspace, Qt::ControlModifier, "", 0},
+        {"Ctrl+Left moves, then types", Qt::Key_Left, Qt::ControlModifier, "712", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Start("12");
+        field->end(false);
+        QTest::keyClick(field, c.key, c.modifiers);
+        if (c.key == Qt::Key_Left)
+            QTest::keyClick(field, Qt::Key_7);
+        EXPECT_EQ(field->Text(), c.text);
+        EXPECT_EQ(beeps, c.beeps);
+    }
+    // Select all, cut, paste back, undo.
+    Start("12");
+    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(field->selectedText(), "12");
+    QTest::keyClick(field, Qt::Key_X, Qt::ControlModifier);
+    EXPECT_EQ(field->Text(), "");
     QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
-    EXPECT_EQ(field->Text(), " $4");
-    EXPECT_EQ(field->Value(), 4);
+    QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(field->Text(), "1212");
+    QTest::keyClick(field, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(field->Text(), "12");
     EXPECT_EQ(beeps, 0);
+}
+
+// Pasting is not typing: blanks and "$" go in, by every way of pasting the field has.
+TEST_F(SpinEditTest, PastingMayBringBlanksAndHexadecimal) {
+    for (const auto& [name, key, modifiers] :
+         {std::tuple{"Ctrl+V", Qt::Key_V, Qt::KeyboardModifiers(Qt::ControlModifier)},
+          std::tuple{"Shift+Insert", Qt::Key_Insert, Qt::KeyboardModifiers(Qt::ShiftModifier)}}) {
+        SCOPED_TRACE(name);
+        Start("");
+        QApplication::clipboard()->setText(" $4");
+        QTest::keyClick(field, key, modifiers);
+        EXPECT_EQ(field->Text(), " $4");
+        EXPECT_EQ(field->Value(), 4);
+        EXPECT_EQ(beeps, 0);
+    }
 }
 
 TEST_F(SpinEditTest, TypingOverTheWholeTextWithTheSameTextIsNoChange) {
