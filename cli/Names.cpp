@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <iterator>
 
+#include "convert/FolderPart.h"
+
 namespace tabulix::cli {
 
 namespace {
@@ -50,8 +52,7 @@ bool IsArrayName(std::string_view name) {
 }
 
 std::string HeaderGuard(std::string_view headerPath) {
-    const auto slash = headerPath.rfind('/');
-    const std::string_view name = slash == std::string_view::npos ? headerPath : headerPath.substr(slash + 1);
+    const std::string_view name = headerPath.substr(NameStart(headerPath));
     std::string guard = "TABULIX_";
     for (const char c : name) {
         if (c >= 'a' && c <= 'z')

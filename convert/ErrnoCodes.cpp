@@ -5,6 +5,7 @@
 #include <string>
 
 #include "convert/Errors.h"
+#include "convert/FolderPart.h"
 
 namespace tabulix {
 
@@ -50,8 +51,8 @@ int CodeForErrno(int err) {
 namespace {
 
 bool FolderExists(const std::string& path) {
-    const auto slash = path.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+    const std::size_t nameStart = NameStart(path);
+    const std::string folder = nameStart == 0 ? "." : path.substr(0, nameStart);
     struct stat st {};
     return ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }

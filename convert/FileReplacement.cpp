@@ -16,6 +16,7 @@
 
 #include "convert/ErrnoCodes.h"
 #include "convert/Errors.h"
+#include "convert/FolderPart.h"
 
 namespace tabulix {
 
@@ -67,12 +68,13 @@ class SignalsHeld {
 // Moves place to the file that text (a path, or a link's text read in place's folder) names: its folder
 // part is opened relative to the current one, and the rest is the name.
 bool Step(FilePlace& place, const std::string& text, const std::string& path) {
-    const auto slash = text.rfind('/');
-    std::string name = slash == std::string::npos ? text : text.substr(slash + 1);
+    const std::size_t nameStart = NameStart(text);
+    std::string name = text.substr(nameStart);
     if (name.empty() || name == "." || name == "..")
         return false;
-    if (slash != std::string::npos) {
-        const std::string folder = slash == 0 ? "/" : text.substr(0, slash);
+    if (nameStart != 0) {
+        // The folder part without the "/" that ends it, unless that is all of it.
+        const std::string folder = nameStart == 1 ? "/" : text.substr(0, nameStart - 1);
         const int base = text[0] == '/' ? AT_FDCWD : place.folder.Get();
         FileDescriptor opened(::openat(base, folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
         if (opened.Get() < 0)

@@ -1,16 +1,8 @@
 #include "convert/PathNames.h"
 
+#include "convert/FolderPart.h"
+
 namespace tabulix {
-
-namespace {
-
-// Where the file-name part of a path begins: after its last "/", or at the start.
-std::size_t NameStart(std::string_view path) {
-    const auto slash = path.rfind('/');
-    return slash == std::string_view::npos ? 0 : slash + 1;
-}
-
-}  // namespace
 
 std::string DefaultOutputName(std::string_view inputPath) {
     // Leading dots belong to the name (".bashrc", ".."): they separate no extension.
