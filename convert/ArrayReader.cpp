@@ -6,11 +6,7 @@
 #include <utility>
 
 #include "convert/RowFormat.h"
-
-#if defined(__x86_64__)
-#include <immintrin.h>
-#define TABULIX_VECTOR_ROWS 1
-#endif
+#include "convert/VectorRows.h"
 
 namespace tabulix {
 
@@ -178,9 +174,9 @@ static_assert(16 * RowText<4, LineEnd::Lf>::Pieces - RowText<4, LineEnd::Lf>::Ro
 using RowDecoder = std::size_t (*)(const char* text, std::size_t rows, unsigned char* out);
 
 template <int W, LineEnd End>
-RowDecoder DecoderFor(RowFormatter rows) {
+RowDecoder DecoderFor(RowDecoding rows) {
 #ifdef TABULIX_VECTOR_ROWS
-    if (rows == RowFormatter::Vector)
+    if (rows == RowDecoding::Vector)
         return VectorRows<W, End>;
 #else
     static_cast<void>(rows);
@@ -189,7 +185,7 @@ RowDecoder DecoderFor(RowFormatter rows) {
 }
 
 template <LineEnd End>
-RowDecoder DecoderFor(ElementWidth width, RowFormatter rows) {
+RowDecoder DecoderFor(ElementWidth width, RowDecoding rows) {
     switch (width) {
         case ElementWidth::One:
             return DecoderFor<1, End>(rows);
@@ -224,7 +220,11 @@ std::string ExpectedText(std::string_view expected) {
 ArrayTextError::ArrayTextError(std::uint64_t line, std::uint64_t column, std::string_view expected)
     : std::runtime_error(ExpectedText(expected)), line_(line), column_(column) {}
 
-ArrayReader::ArrayReader(ReadText read, RowFormatter rows)
+RowDecoding FastestRowDecoding() noexcept {
+    return ProcessorRunsVectorRows() ? RowDecoding::Vector : RowDecoding::Portable;
+}
+
+ArrayReader::ArrayReader(ReadText read, RowDecoding rows)
     : read_(std::move(read)), buffer_(new char[Capacity + Slack]) {
     at_ = end_ = buffer_.get();
     std::memset(buffer_.get(), 0, Slack);

@@ -18,7 +18,6 @@
 #include "convert/ArrayWriter.h"
 #include "convert/ElementWidth.h"
 #include "convert/LineEnd.h"
-#include "convert/RowFormat.h"
 
 namespace tabulix {
 
@@ -47,12 +46,20 @@ struct ArrayText {
     LineEnd lineEnd = LineEnd::CrLf;
 };
 
+enum class RowDecoding {
+    Portable,  // a row at a time, any processor
+    Vector,    // sixteen characters at a time with byte shuffles (x86-64 with SSSE3)
+};
+
+// The fastest decoding this processor runs.
+RowDecoding FastestRowDecoding() noexcept;
+
 class ArrayReader {
   public:
     // Reads the text up to its first row. Throws ArrayTextError where it is no array text, and whatever
     // read throws. Full rows are decoded the way rows names (the vector way only where this processor
     // runs it); either way the same.
-    explicit ArrayReader(ReadText read, RowFormatter rows = FastestRowFormatter());
+    explicit ArrayReader(ReadText read, RowDecoding rows = FastestRowDecoding());
 
     const ArrayText& Text() const noexcept { return text_; }
 

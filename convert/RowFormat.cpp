@@ -5,10 +5,7 @@
 #include <string_view>
 #include <utility>
 
-#if defined(__x86_64__)
-#include <immintrin.h>
-#define TABULIX_VECTOR_ROWS 1
-#endif
+#include "convert/VectorRows.h"
 
 namespace tabulix {
 
@@ -186,11 +183,7 @@ char* LastRow(char* p, const unsigned char* bytes, std::size_t size, LineEnd end
 }  // namespace
 
 RowFormatter FastestRowFormatter() noexcept {
-#ifdef TABULIX_VECTOR_ROWS
-    if (__builtin_cpu_supports("ssse3"))
-        return RowFormatter::Vector;
-#endif
-    return RowFormatter::Portable;
+    return ProcessorRunsVectorRows() ? RowFormatter::Vector : RowFormatter::Portable;
 }
 
 char* FormatFullRows(char* out, const unsigned char* bytes, std::uint64_t rows, ElementWidth width,

@@ -50,7 +50,7 @@ struct Reading {
 };
 
 // Reads text arriving in pieces of piece bytes, asking for count elements at a time.
-Reading Read(const std::string& text, std::size_t piece, std::size_t count, tabulix::RowFormatter rows) {
+Reading Read(const std::string& text, std::size_t piece, std::size_t count, tabulix::RowDecoding rows) {
     std::size_t handed = 0;
     const tabulix::ReadText read = [&](char* buffer, std::size_t room) {
         const std::size_t n = std::min({room, piece, text.size() - handed});
@@ -83,8 +83,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string text(reinterpret_cast<const char*>(data), size);
     // Small pieces and few elements a call one way, the whole text and many rows the other; with the
     // portable rows and the fastest ones, which must read alike.
-    const Reading reading = Read(text, 1 + size % 61, 1 + size % 13, tabulix::RowFormatter::Portable);
-    const Reading other = Read(text, size + 1, 4096, tabulix::FastestRowFormatter());
+    const Reading reading = Read(text, 1 + size % 61, 1 + size % 13, tabulix::RowDecoding::Portable);
+    const Reading other = Read(text, size + 1, 4096, tabulix::FastestRowDecoding());
     Check(reading.refused == other.refused);
     if (!reading.refused) {
         Check(reading.bytes == other.bytes);

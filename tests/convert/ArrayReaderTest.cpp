@@ -42,7 +42,7 @@ struct Decoded {
 
 // Reads the whole array, asking for elements by count so that reads end inside rows as well as after
 // many of them.
-Decoded ReadAll(const std::string& text, std::size_t piece, RowFormatter rows = FastestRowFormatter(),
+Decoded ReadAll(const std::string& text, std::size_t piece, RowDecoding rows = FastestRowDecoding(),
                 std::size_t count = 3) {
     Pieces pieces{text, piece};
     ArrayReader reader(pieces.Reader(), rows);
@@ -85,10 +85,10 @@ TEST(ArrayReader, ReadsBackEveryFormTheWriterMakes) {
                     std::string padded = bytes;
                     padded.resize((bytes.size() + w - 1) / w * w, '\0');
                     for (const auto& [piece, rows, count] :
-                         {std::tuple{std::size_t{1}, RowFormatter::Portable, std::size_t{3}},
-                          std::tuple{std::size_t{7}, FastestRowFormatter(), std::size_t{3}},
-                          std::tuple{text.size(), RowFormatter::Portable, std::size_t{64}},
-                          std::tuple{text.size(), FastestRowFormatter(), std::size_t{64}}}) {
+                         {std::tuple{std::size_t{1}, RowDecoding::Portable, std::size_t{3}},
+                          std::tuple{std::size_t{7}, FastestRowDecoding(), std::size_t{3}},
+                          std::tuple{text.size(), RowDecoding::Portable, std::size_t{64}},
+                          std::tuple{text.size(), FastestRowDecoding(), std::size_t{64}}}) {
                         const Decoded decoded = ReadAll(text, piece, rows, count);
                         EXPECT_EQ(decoded.bytes, padded);
                         EXPECT_EQ(decoded.text.width, width);
@@ -136,9 +136,9 @@ class ArrayReaderRefuses : public testing::TestWithParam<RefusedCase> {};
 
 TEST_P(ArrayReaderRefuses, AtTheLineAndColumnWhereTheTextDiffers) {
     const RefusedCase& c = GetParam();
-    for (const auto& [piece, rows] : {std::pair{std::size_t{1}, RowFormatter::Portable},
-                                      std::pair{c.text.size() + 1, RowFormatter::Portable},
-                                      std::pair{c.text.size() + 1, FastestRowFormatter()}}) {
+    for (const auto& [piece, rows] : {std::pair{std::size_t{1}, RowDecoding::Portable},
+                                      std::pair{c.text.size() + 1, RowDecoding::Portable},
+                                      std::pair{c.text.size() + 1, FastestRowDecoding()}}) {
         try {
             ReadAll(c.text, piece, rows, 64);
             ADD_FAILURE() << "read without complaint";
