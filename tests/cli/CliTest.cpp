@@ -64,18 +64,31 @@ INSTANTIATE_TEST_SUITE_P(
     , UsageError,
     testing::Values(
         UsageCase{"NoInput", {}, "INPUT is required"},
-        UsageCase{"TooManyOperands",
-                  {"{d}/in.bin", "{d}/a.C", "{d}/b.C"},
-                  "The following argument was not expected: {d}/b.C"},
+        UsageCase{"TooManyOperands", {"{d}/in.bin", "{d}/a.C", "{d}/b.C", "c"}, "extra operand '{d}/b.C'"},
+        UsageCase{
+            "ExtraOperandAfterDoubleDash", {"-n", "x", "{d}/in.bin", "-", "--", "-"}, "extra operand '-'"},
         UsageCase{"UnknownOption", {"--bogus", "{d}/in.bin"}, "unrecognized option '--bogus'"},
+        // An unknown option is told first, whatever else is wrong.
+        UsageCase{"UnknownOptionWithoutInput", {"--bogus"}, "unrecognized option '--bogus'"},
+        UsageCase{"UnknownShortOptionWithoutInput", {"-x"}, "invalid option -- 'x'"},
+        UsageCase{"UnknownOptionAfterExtraOperands",
+                  {"{d}/in.bin", "{d}/a.C", "{d}/b.C", "--bogus"},
+                  "unrecognized option '--bogus'"},
+        UsageCase{"UnknownOptionBeforeAWrongValue", {"--bogus", "-w", "3"}, "unrecognized option '--bogus'"},
+        UsageCase{"UnknownOptionBeforeAMissingValue", {"--bogus", "-w"}, "unrecognized option '--bogus'"},
+        UsageCase{
+            "MissingValueBeforeAnUnknownOption", {"-x", "{d}/in.bin", "--name"}, "invalid option -- 'x'"},
         UsageCase{"UnknownOptionWithValue", {"{d}/in.bin", "--bogus=1"}, "unrecognized option '--bogus=1'"},
         UsageCase{
             "UnknownOptionWithEmptyValue", {"--bogus=", "{d}/in.bin"}, "unrecognized option '--bogus='"},
-        UsageCase{"UnknownShortOption", {"-x", "{d}/in.bin"}, "unrecognized option '-x'"},
+        UsageCase{"UnknownShortOption", {"-x", "{d}/in.bin"}, "invalid option -- 'x'"},
+        UsageCase{
+            "ValueForAFlag", {"--const=no", "{d}/in.bin"}, "option '--const' doesn't allow an argument"},
         UsageCase{"Width3", {"-w", "3", "{d}/in.bin"}, "--width: width must be 1, 2 or 4, not \"3\""},
         UsageCase{
             "WidthWithSign", {"--width=+4", "{d}/in.bin"}, "--width: width must be 1, 2 or 4, not \"+4\""},
-        UsageCase{"WidthMissing", {"{d}/in.bin", "-w"}, "--width: 1 required N missing"},
+        UsageCase{"WidthMissing", {"{d}/in.bin", "--width"}, "option '--width' requires an argument"},
+        UsageCase{"ShortWidthMissing", {"{d}/in.bin", "-w"}, "option requires an argument -- 'w'"},
         UsageCase{"LineEndsOther",
                   {"--line-ends", "cr", "{d}/in.bin"},
                   "--line-ends: line ends must be crlf or lf, not \"cr\""},
@@ -112,10 +125,25 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"ExtractWithConst",
                   {"--extract", "--const", "{d}/s.C", "{d}/o"},
                   "--const does not go with --extract"},
-        UsageCase{"SizeWithoutExtract", {"--size", "3", "{d}/in.bin"}, "--size goes with --extract only"},
+        UsageCase{"SizeWithoutReadingBack", {"--size", "3", "{d}/in.bin"}, "--size goes with --extract only"},
         UsageCase{"SizeNotANumber",
                   {"--extract", "--size", "-1", "{d}/s.C", "{d}/o"},
-                  "--size: --size must be a number of bytes, not \"-1\""}),
+                  "--size: \"-1\" is not a number of bytes"},
+        UsageCase{"SizeWithASuffix",
+                  {"--check", "--size=1x", "{d}/in.bin", "{d}/s.C"},
+                  "--size: \"1x\" is not a number of bytes"},
+        // An output that is its input, however spelled, would lose it.
+        UsageCase{
+            "OutputIsInput", {"{d}/in.bin", "{d}/in.bin"}, "'{d}/in.bin' and '{d}/in.bin' are the same file"},
+        UsageCase{"OutputSpelledOtherwiseIsInput",
+                  {"{d}/in.bin", "{d}//./in.bin", "-n", "x"},
+                  "'{d}/in.bin' and '{d}//./in.bin' are the same file"},
+        UsageCase{"StandardInputIsOutput",
+                  {"-", "{d}/in.bin"},
+                  "standard input and '{d}/in.bin' are the same file"},
+        UsageCase{"ExtractOutputIsSource",
+                  {"--extract", "{d}/in.bin", "{d}/.//in.bin"},
+                  "'{d}/in.bin' and '{d}/.//in.bin' are the same file"}),
     [](const testing::TestParamInfo<UsageCase>& info) { return std::string(info.param.name); });
 
 // The declaration a header-described or const array's source begins with.

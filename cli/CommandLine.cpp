@@ -1,0 +1,304 @@
+#include "cli/CommandLine.h"
+
+#include <CLI/CLI.hpp>
+
+#include <unistd.h>
+#include <cstdio>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "cli/FileIdentity.h"
+#include "cli/Names.h"
+#include "cli/Steps.h"
+#include "convert/PathNames.h"
+#include "convert/Version.h"
+
+namespace tabulix::cli {
+
+namespace {
+
+constexpr int ExitUsage = 2;
+
+// A command line that is wrong; what() says why.
+class UsageFault : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+// An option's value as typed, and whether it was given at all.
+struct Value {
+    std::string text;
+    CLI::Option* option = nullptr;
+    bool Given() const { return option->count() > 0; }
+};
+
+// The command line as typed, before any check of its meaning. CLI11 holds references into it.
+struct Given {
+    std::string input;
+    Value output, width, name, lineEnds, header, size;
+    bool constant = false, check = false, extract = false;
+};
+
+// A check of one option's value: fault says why a value is refused, or returns "" for one it takes.
+CLI::Validator Accepting(std::function<std::string(const std::string&)> fault) {
+    return CLI::Validator([fault = std::move(fault)](std::string& value) { return fault(value); }, "", "");
+}
+
+// The options, their help and the checks of single values, in the order --help lists them.
+void Declare(CLI::App& app, Given& given) {
+    app.get_formatter()->column_width(22);
+    app.set_help_flag("-h,--help", "show this help and exit");
+    const auto valued = [&app](const char* names, Value& value, const char* type, const char* help) {
+        value.option = app.add_option(names, value.text, help)
+                           ->type_name(type)
+                           ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+        return value.option;
+    };
+    valued("-w,--width", given.width, "N", "bytes per element: 1, 2 or 4 (default 4)")
+        ->check(Accepting([](const std::string& value) -> std::string {
+            return value == "1" || value == "2" || value == "4"
+                       ? ""
+                       : "width must be 1, 2 or 4, not \"" + value + "\"";
+        }));
+    valued("-n,--name", given.name, "NAME", "the array's name (a C identifier) instead of OUTPUT's")
+        ->check(Accepting([](const std::string& value) -> std::string {
+            const char* fault = ArrayNameFault(value);
+            return fault ? "\"" + value + "\" " + fault : "";
+        }));
+    app.add_flag("--const", given.constant,
+                 "declare the array const; it links from other files in C and C++ alike");
+    valued("--line-ends", given.lineEnds, "END", "how lines end: crlf (the window's, the default) or lf")
+        ->check(Accepting([](const std::string& value) -> std::string {
+            return value == "crlf" || value == "lf" ? ""
+                                                    : "line ends must be crlf or lf, not \"" + value + "\"";
+        }));
+    valued("--header", given.header, "FILE", "also write a header declaring the array and its size");
+    app.add_option("INPUT", given.input, "the file to convert; - reads standard input")
+        ->type_name("")
+        ->required();
+    given.output.option = app.add_option("OUTPUT", given.output.text,
+                                         "the C source to write; - writes standard output (default: INPUT up "
+                                         "to its last\n\".\" with \".C\"; standard output when INPUT is -)")
+                              ->type_name("");
+    app.add_flag("--check", given.check,
+                 "INPUT SOURCE: tell whether the array text SOURCE holds INPUT's bytes:\n"
+                 "exit 0 if so, 1 with where they first differ");
+    app.add_flag("--extract", given.extract, "SOURCE OUTPUT: write the bytes the array text SOURCE holds");
+    valued("--size", given.size, "N", "with --extract: the bytes' count, cutting the last element's padding")
+        ->check(Accepting([](const std::string& value) -> std::string {
+            // At most 19 digits: any such count fits in 64 bits.
+            return !value.empty() && value.size() <= 19 &&
+                           value.find_first_not_of("0123456789") == std::string::npos
+                       ? ""
+                       : "\"" + value + "\" is not a number of bytes";
+        }));
+    app.set_version_flag("--version", std::string(Program) + " (TABULIX) " + std::string(VersionNumber),
+                         "show the version and exit");
+    app.footer(
+        "The array is named after OUTPUT's file name up to its first \".\" unless --name is given;\n"
+        "--name is needed when the text goes to standard output. A regular OUTPUT is replaced only\n"
+        "once the new text is complete; OUTPUT must not be INPUT. Exit status: 0 on success, 1 when\n"
+        "a file step fails, 2 on a usage error.\n\n"
+        "  tabulix-convert --check INPUT SOURCE\n"
+        "  tabulix-convert --extract [--size N] SOURCE OUTPUT\n"
+        "read an array text back. --check exits 0 when SOURCE holds INPUT's bytes, 1 where they\n"
+        "differ, 2 when a file cannot be read or SOURCE is no array text as this program writes.");
+}
+
+// The arguments in the plainest form CLI11 reads: every option by its long name with its value as the
+// next argument, then "--" and the operands. Read here as other tools read theirs (getopt_long), so
+// that CLI11 has nothing to guess (it would take "--name=" to want the next argument, a value given to
+// a flag as the flag's truth) and the faults they tell first are told first, in the order typed: an
+// unknown option, an option without its value, a value for a flag. A help or version option ends the
+// reading where it stands, as it ends the run.
+struct PlainArguments {
+    std::vector<std::string> options;
+    std::vector<std::string> operands;
+    // As CLI11 takes them: last first.
+    std::vector<std::string> ForCli11() const {
+        std::vector<std::string> args(operands.rbegin(), operands.rend());
+        args.emplace_back("--");
+        args.insert(args.end(), options.rbegin(), options.rend());
+        return args;
+    }
+};
+
+PlainArguments Plain(const CLI::App& app, int argc, char** argv) {
+    const auto endsTheRun = [&app](const CLI::Option* option) {
+        return option == app.get_help_ptr() || option == app.get_version_ptr();
+    };
+    const auto takesValue = [](const CLI::Option* option) { return option->get_expected_min() > 0; };
+    std::vector<std::string> options;
+    std::vector<std::string> operands;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg == "--") {
+            operands.insert(operands.end(), argv + i + 1, argv + argc);
+            break;
+        }
+        if (arg.size() < 2 || arg[0] != '-') {
+            operands.emplace_back(arg);
+        } else if (arg[1] == '-') {
+            // --name, --name=VALUE or --name VALUE
+            const std::size_t equals = arg.find('=');
+            const CLI::Option* option = app.get_option_no_throw(std::string(arg.substr(0, equals)));
+            if (option == nullptr)
+                throw UsageFault("unrecognized option '" + std::string(arg) + "'");
+            if (endsTheRun(option))
+                return {{option->get_name()}, {}};
+            options.push_back(option->get_name());
+            if (!takesValue(option)) {
+                if (equals != std::string_view::npos)
+                    throw UsageFault("option '" + option->get_name() + "' doesn't allow an argument");
+            } else if (equals != std::string_view::npos) {
+                options.emplace_back(arg.substr(equals + 1));
+            } else if (i + 1 < argc) {
+                options.emplace_back(argv[++i]);
+            } else {
+                throw UsageFault("option '" + option->get_name() + "' requires an argument");
+            }
+        } else {
+            // Short options, several to an argument; one that takes a value takes the rest of the argument
+            // or, when nothing is left, the next one.
+            for (std::size_t at = 1; at < arg.size(); ++at) {
+                const CLI::Option* option = app.get_option_no_throw(std::string{'-', arg[at]});
+                if (option == nullptr)
+                    throw UsageFault(std::string("invalid option -- '") + arg[at] + "'");
+                if (endsTheRun(option))
+                    return {{option->get_name()}, {}};
+                options.push_back(option->get_name());
+                if (takesValue(option)) {
+                    if (at + 1 < arg.size())
+                        options.emplace_back(arg.substr(at + 1));
+                    else if (i + 1 < argc)
+                        options.emplace_back(argv[++i]);
+                    else
+                        throw UsageFault(std::string("option requires an argument -- '") + arg[at] + "'");
+                    break;
+                }
+            }
+        }
+    }
+    return {options, operands};
+}
+
+// An output that is the file it is made from would lose that file; refused, whatever the spellings,
+// as other tools refuse to copy a file onto itself.
+void RefuseTheSameFile(const std::string& from, const std::string& to) {
+    const auto source = IdentityOf(from, STDIN_FILENO);
+    if (!source || !source->newName.empty() || source != IdentityOf(to, STDOUT_FILENO))
+        return;
+    const auto quoted = [](const std::string& path, const char* stream) {
+        return path == "-" ? std::string(stream) : "'" + path + "'";
+    };
+    throw UsageFault(quoted(from, "standard input") + " and " + quoted(to, "standard output") +
+                     " are the same file");
+}
+
+ReadBack ReadBackOf(const Given& given) {
+    const bool check = given.check;
+    if (given.check && given.extract)
+        throw UsageFault("--check and --extract cannot go together");
+    const std::pair<bool, const char*> conversionOptions[] = {{given.width.Given(), "--width"},
+                                                              {given.name.Given(), "--name"},
+                                                              {given.constant, "--const"},
+                                                              {given.lineEnds.Given(), "--line-ends"},
+                                                              {given.header.Given(), "--header"}};
+    for (const auto& [isGiven, option] : conversionOptions)
+        if (isGiven)
+            throw UsageFault(std::string(option) + " does not go with " + (check ? "--check" : "--extract"));
+    if (check && given.size.Given())
+        throw UsageFault("--size goes with --extract only");
+    if (!given.output.Given())
+        throw UsageFault(check ? "--check needs INPUT and SOURCE" : "--extract needs SOURCE and OUTPUT");
+    if (check && given.input == "-" && given.output.text == "-")
+        throw UsageFault("INPUT and SOURCE cannot both be standard input");
+    if (!check)
+        RefuseTheSameFile(given.input, given.output.text);
+    ReadBack run{check ? ReadBack::Mode::Check : ReadBack::Mode::Extract, given.input, given.output.text,
+                 std::nullopt};
+    if (given.size.Given())
+        run.size = std::stoull(given.size.text);  // digits only, as checked
+    return run;
+}
+
+Options ConversionOf(const Given& given) {
+    if (given.size.Given())
+        throw UsageFault("--size goes with --extract only");
+    Options options;
+    options.input = given.input;
+    options.width = SettleWidth(std::stoi(given.width.Given() ? given.width.text : "4"));  // 1, 2 or 4
+    options.constant = given.constant;
+    options.lineEnd = given.lineEnds.text == "lf" ? LineEnd::Lf : LineEnd::CrLf;
+    if (given.header.Given())
+        options.header = given.header.text;
+    if (given.output.Given())
+        options.output = given.output.text;
+    else
+        options.output = options.input == "-" ? "-" : DefaultOutputName(options.input);
+    if (given.name.Given()) {
+        options.name = given.name.text;
+    } else if (options.output == "-") {
+        throw UsageFault("--name is needed when the array goes to standard output");
+    } else {
+        // No prompt shows this name to be corrected, so one that would not compile is refused.
+        options.name = IdentifierFor(options.output);
+        if (const char* fault = ArrayNameFault(options.name))
+            throw UsageFault("\"" + options.output + "\" would name the array \"" + options.name +
+                             "\", which " + fault + "; give --name");
+    }
+    if (options.header && *options.header == "-" && options.output == "-")
+        throw UsageFault("--header and OUTPUT cannot both be standard output");
+    // Compared by the files they name, through links and whatever the spelling.
+    const auto input = IdentityOf(options.input, STDIN_FILENO);
+    const auto outputFile = IdentityOf(options.output, STDOUT_FILENO);
+    if (options.header) {
+        const auto headerFile = IdentityOf(*options.header, STDOUT_FILENO);
+        if (headerFile && headerFile == outputFile)
+            throw UsageFault("--header must not name OUTPUT");
+        if (headerFile && headerFile == input)
+            throw UsageFault("--header must not name INPUT");
+    }
+    if (given.output.Given())
+        RefuseTheSameFile(options.input, options.output);
+    else if (input && input == outputFile)
+        throw UsageFault("the default OUTPUT is INPUT itself; give OUTPUT");
+    return options;
+}
+
+}  // namespace
+
+std::variant<Options, ReadBack, int> Parse(int argc, char** argv) {
+    CLI::App app{
+        "Writes C source defining one array that holds INPUT's bytes as unsigned hexadecimal\n"
+        "elements of 1, 2 or 4 bytes, eight to a line, CR LF line ends (or LF).",
+        std::string(Program)};
+    Given given;
+    Declare(app, given);
+    try {
+        const PlainArguments plain = Plain(app, argc, argv);
+        try {
+            app.parse(plain.ForCli11());
+        } catch (const CLI::Success& e) {
+            return app.exit(e);  // help or version, on standard output
+        } catch (const CLI::ExtrasError&) {
+            // Every option is known by now: what is left over is operands, beyond INPUT and OUTPUT.
+            throw UsageFault("extra operand '" + plain.operands.at(2) + "'");
+        } catch (const CLI::ParseError& e) {
+            throw UsageFault(e.what());
+        }
+        if (given.check || given.extract)
+            return ReadBackOf(given);
+        return ConversionOf(given);
+    } catch (const UsageFault& fault) {
+        std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", Program.data(), fault.what(),
+                     Program.data());
+        return ExitUsage;
+    }
+}
+
+}  // namespace tabulix::cli
