@@ -6,6 +6,7 @@
 #include <QTranslator>
 #include <cassert>
 
+#include "components/Beep.h"
 #include "components/ErrorBox.h"
 
 namespace tabulix {
@@ -141,6 +142,10 @@ void TApplication::HandleException(const std::exception& error) {
 
 void TApplication::ShowException(const std::string& message) {
     ShowErrorBox(message);
+}
+
+void detail::SystemBeep() {
+    QApplication::beep();
 }
 
 }  // namespace tabulix

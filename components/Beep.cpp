@@ -1,7 +1,5 @@
 #include "components/Beep.h"
 
-#include <QApplication>
-
 namespace tabulix {
 
 namespace {
@@ -15,7 +13,7 @@ void Beep() {
     if (Hook())
         Hook()();
     else
-        QApplication::beep();
+        detail::SystemBeep();
 }
 
 std::function<void()> SetBeepHook(std::function<void()> hook) {

@@ -10,13 +10,11 @@
 
 #include "components/Forms.h"
 #include "components/ModalScope.h"
+#include "components/Rules.h"
 
 namespace tabulix {
 
 namespace {
-// The longest name the prompt's name field takes, as the prompts of the program's origin platform did.
-constexpr int kMaxNameLength = 259;
-
 // Qt's file dialog keeps its history, last folder and view in the settings of the organisation
 // "QtProject", read when a dialog opens and written when it goes, and offers no way to turn that off. The
 // program stores nothing between runs and reads no stored state: while a prompt is up, the settings point
@@ -57,8 +55,7 @@ QString TFileDialog::PresetText() const {
 bool TFileDialog::Execute() {
     const ConfinedSettings settings;  // made before the dialog, so it goes after it
     detail::ModalScope scope;
-    // Top at one third of the free height.
-    detail::PlacedDialog<QFileDialog> dialog(3, qobject_cast<QWidget*>(parent()));
+    detail::PlacedDialog<QFileDialog> dialog(rules::kPromptDivisor, qobject_cast<QWidget*>(parent()));
     // Qt's own dialog, so that placement and settings are ours on every desktop.
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setAcceptMode(save_ ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
@@ -73,7 +70,7 @@ bool TFileDialog::Execute() {
         dialog.selectFile(preset.fileName());
     }
     if (auto* name = dialog.findChild<QLineEdit*>("fileNameEdit"))
-        name->setMaxLength(kMaxNameLength);
+        name->setMaxLength(rules::kMaxFileNameLength);
     if (dialog.exec() != QDialog::Accepted)
         return false;
     const QStringList chosen = dialog.selectedFiles();

@@ -20,6 +20,7 @@
 #include "components/Guard.h"
 #include "components/InputFocus.h"
 #include "components/ModalScope.h"
+#include "components/Rules.h"
 
 namespace tabulix {
 
@@ -168,7 +169,7 @@ void TForm::showEvent(QShowEvent* event) {
 
 void TForm::PlaceOnFirstShow() {
     // Sized and placed once, before the window is mapped and so before anyone can touch it.
-    detail::PlaceOnScreen(*this, 2,
+    detail::PlaceOnScreen(*this, rules::kFormDivisor,
                           outerWidth_ > 0 && outerHeight_ > 0 ? QSize(outerWidth_, outerHeight_) : QSize());
 }
 

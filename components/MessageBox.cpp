@@ -5,13 +5,14 @@
 
 #include "components/Application.h"
 #include "components/ModalScope.h"
+#include "components/Rules.h"
 
 namespace tabulix {
 
 void ShowMessage(const std::string& text) {
     detail::ModalScope scope;
     const QString title = Application ? QString::fromStdString(Application->Title()) : QString();
-    detail::PlacedDialog<QMessageBox> box(2, QMessageBox::NoIcon, title, QString::fromStdString(text),
+    detail::PlacedDialog<QMessageBox> box(rules::kBoxDivisor, QMessageBox::NoIcon, title, QString::fromStdString(text),
                                           QMessageBox::NoButton, scope.Owner());
     QPushButton* ok = box.addButton(QMessageBox::Ok);
     box.setDefaultButton(ok);

@@ -8,6 +8,7 @@
 #include "components/Application.h"
 #include "components/FrameExtents.h"
 #include "components/InputFocus.h"
+#include "components/Rules.h"
 
 namespace tabulix::detail {
 
@@ -88,10 +89,10 @@ void Place(QWidget& window, int verticalDivisor, QSize outer, QMargins frame) {
     else
         outer = client.grownBy(frame);
     const QRect area = screen->geometry();
-    const int left = std::max(0, (area.width() - outer.width()) / 2);
-    const int top = std::max(0, (area.height() - outer.height()) / verticalDivisor);
+    const rules::ScreenPlace place =
+        rules::PlaceOnScreen(area.width(), area.height(), outer.width(), outer.height(), verticalDivisor);
     // The client area's place: the window's position does not count the frame (see the header).
-    window.setGeometry(QRect(area.topLeft() + QPoint(left + frame.left(), top + frame.top()), client));
+    window.setGeometry(QRect(area.topLeft() + QPoint(place.left + frame.left(), place.top + frame.top()), client));
 }
 
 }  // namespace

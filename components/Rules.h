@@ -11,6 +11,10 @@
 //   would type and names no command is refused with a beep, as a menu key that names no title is.
 // - Pasted text is not typed text: it goes in as it is (blanks and "$" included), read by the field's
 //   reading rule.
+// Further: how a numeric field's text reads, where top-level windows go, and how long a prompt's file name
+// may be.
+
+#include <string>
 
 namespace tabulix::rules {
 
@@ -31,5 +35,25 @@ enum class ChordOutcome {
 // A key with a chord held in a numeric field: editingCommand tells whether the platform's field takes the
 // key as one of its editing commands; types tells whether the key would type a character without the chord.
 ChordOutcome KeyWithChord(Chord chord, bool editingCommand, bool types);
+
+// Reads a numeric field's text: leading blanks, then "+" or "-" and decimal digits, or "$" and hexadecimal
+// digits, nothing after; returns fallback when that fails or the value leaves the signed 32-bit range.
+int ReadSpinValue(const std::string& text, int fallback);
+
+// Where a top-level window goes on first show, by its outer size (frame included), relative to the primary
+// screen's corner: centred horizontally, its top at 1/verticalDivisor of the free height, never above or
+// left of the corner.
+struct ScreenPlace {
+    int left = 0, top = 0;
+};
+ScreenPlace PlaceOnScreen(int screenWidth, int screenHeight, int outerWidth, int outerHeight, int verticalDivisor);
+// The main form and the message and error boxes are centred; the open and save prompts have their top at
+// one third of the free height.
+constexpr int kFormDivisor = 2;
+constexpr int kBoxDivisor = 2;
+constexpr int kPromptDivisor = 3;
+
+// The longest file name the open and save prompts' name field takes (the terminating NUL not counted).
+constexpr int kMaxFileNameLength = 259;
 
 }  // namespace tabulix::rules

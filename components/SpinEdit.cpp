@@ -26,17 +26,6 @@ namespace {
 int repeatFirst = 400;
 int repeatNext = 100;
 
-int DigitValue(char c, int base) {
-    int value = -1;
-    if (c >= '0' && c <= '9')
-        value = c - '0';
-    else if (c >= 'a' && c <= 'f')
-        value = c - 'a' + 10;
-    else if (c >= 'A' && c <= 'F')
-        value = c - 'A' + 10;
-    return value < base ? value : -1;
-}
-
 bool TypedCharacterAccepted(QChar c) {
     return rules::FieldAcceptsTypedCharacter(c.unicode());
 }
@@ -50,37 +39,6 @@ bool IsMenu(const QWidget* widget) {
     return qobject_cast<const QMenuBar*>(widget) || qobject_cast<const QMenu*>(widget);
 }
 }  // namespace
-
-int ReadSpinValue(const std::string& text, int fallback) {
-    std::size_t i = 0;
-    while (i < text.size() && text[i] == ' ')
-        ++i;
-    bool negative = false;
-    int base = 10;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
-        negative = text[i] == '-';
-        ++i;
-    } else if (i < text.size() && text[i] == '$') {
-        base = 16;
-        ++i;
-    }
-    if (i == text.size())
-        return fallback;
-    long long value = 0;
-    for (; i < text.size(); ++i) {
-        const int digit = DigitValue(text[i], base);
-        if (digit < 0)
-            return fallback;
-        value = value * base + digit;
-        if (value > static_cast<long long>(INT_MAX) + 1)
-            return fallback;
-    }
-    if (negative)
-        value = -value;
-    if (value < INT_MIN || value > INT_MAX)
-        return fallback;
-    return static_cast<int>(value);
-}
 
 namespace detail {
 

@@ -20,12 +20,12 @@
 #include <string>
 
 #include "components/Controls.h"
+#include "components/Rules.h"
 
 namespace tabulix {
 
-// Reads text as the field does: leading blanks, then "+" or "-" and decimal digits, or "$" and hexadecimal
-// digits, nothing after; returns fallback when that fails or the value leaves the signed 32-bit range.
-int ReadSpinValue(const std::string& text, int fallback);
+// Reads text as the field does (components/Rules.h).
+using rules::ReadSpinValue;
 
 namespace detail {
 class SpinButton;
