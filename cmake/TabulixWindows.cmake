@@ -1,0 +1,52 @@
+# What a build for Windows needs besides the toolchain file: one program file with no DLL beyond those
+# Windows brings, CLI11 without the build machine's system headers, GoogleTest built by the cross
+# compiler, and, when cross-built on Linux, the tests run under wine in a prefix of the build tree's own.
+
+# Statically linked: libstdc++, libgcc and winpthread would otherwise ship as DLLs beside the program.
+add_link_options(-static)
+
+# CLI11 is header-only. Debian's CMake package would add /usr/include as a system include folder, which
+# puts glibc's headers before mingw-w64's; its headers are copied into a folder that holds them alone.
+find_path(TABULIX_CLI11_INCLUDE_DIR CLI/CLI.hpp
+    PATHS /usr/include
+    NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH
+    DOC "The folder that holds CLI11's CLI/ headers")
+if(TABULIX_CLI11_INCLUDE_DIR AND NOT TARGET CLI11::CLI11)
+    set(cli11_copy ${CMAKE_BINARY_DIR}/cli11/include)
+    file(COPY ${TABULIX_CLI11_INCLUDE_DIR}/CLI DESTINATION ${cli11_copy})
+    add_library(CLI11::CLI11 INTERFACE IMPORTED)
+    target_include_directories(CLI11::CLI11 SYSTEM INTERFACE ${cli11_copy})
+endif()
+
+if(TABULIX_TESTS)
+    # Debian's googletest package ships the sources; built here by the cross compiler. Its threads are
+    # Windows' own (the pthread emulation would be a second, needless layer).
+    set(TABULIX_GOOGLETEST_SOURCE_DIR /usr/src/googletest CACHE PATH "GoogleTest's sources, built for Windows")
+    set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+    set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+    set(gtest_disable_pthreads ON CACHE BOOL "" FORCE)
+    add_subdirectory(${TABULIX_GOOGLETEST_SOURCE_DIR} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)
+endif()
+
+# Cross-built on Linux, the tests run under wine, in a prefix inside the build tree that the first run
+# makes. Test discovery and the tests themselves go through it alike.
+if(CMAKE_CROSSCOMPILING AND CMAKE_HOST_UNIX AND NOT CMAKE_CROSSCOMPILING_EMULATOR)
+    find_program(TABULIX_WINE wine)
+    if(TABULIX_WINE)
+        set(TABULIX_WINE_PREFIX ${CMAKE_BINARY_DIR}/wine-prefix)
+        set(CMAKE_CROSSCOMPILING_EMULATOR ${PROJECT_SOURCE_DIR}/cmake/wine-run ${TABULIX_WINE_PREFIX})
+        # Made now, once per build tree (about 5 s): test discovery runs each test program as it is
+        # linked, with a few seconds' limit.
+        execute_process(COMMAND ${CMAKE_CROSSCOMPILING_EMULATOR} --make COMMAND_ERROR_IS_FATAL ANY)
+    endif()
+endif()
+# Every test of the Windows build needs these properties: under wine, the prefix's server is ended once
+# the tests are done (a program left hanging would otherwise keep it up).
+set(TABULIX_TEST_PROPERTIES)
+if(TABULIX_TESTS AND TABULIX_WINE_PREFIX)
+    set(TABULIX_TEST_PROPERTIES FIXTURES_REQUIRED wine)
+endif()
+if(TABULIX_TESTS AND TABULIX_WINE_PREFIX)
+    add_test(NAME wine.end COMMAND ${PROJECT_SOURCE_DIR}/cmake/wine-run ${TABULIX_WINE_PREFIX} --end)
+    set_tests_properties(wine.end PROPERTIES FIXTURES_CLEANUP wine)
+endif()
