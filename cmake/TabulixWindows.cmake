@@ -2,6 +2,8 @@
 # Windows brings, CLI11 without the build machine's system headers, GoogleTest built by the cross
 # compiler, and, when cross-built on Linux, the tests run under wine in a prefix of the build tree's own.
 
+enable_language(RC)
+
 # Statically linked: libstdc++, libgcc and winpthread would otherwise ship as DLLs beside the program.
 add_link_options(-static)
 
@@ -50,3 +52,32 @@ if(TABULIX_TESTS AND TABULIX_WINE_PREFIX)
     add_test(NAME wine.end COMMAND ${PROJECT_SOURCE_DIR}/cmake/wine-run ${TABULIX_WINE_PREFIX} --end)
     set_tests_properties(wine.end PROPERTIES FIXTURES_CLEANUP wine)
 endif()
+
+# Gives a program file its version resource, from project(VERSION), and its application manifest:
+# Windows 10 and 11 as the systems it is written for, paths longer than 260 characters where the system
+# allows them, and no elevation. The window program adds its own settings (WINDOW_SETTINGS: XML inside
+# <windowsSettings>). No UTF-8 code page is asked for: the programs take every name and text as wide
+# characters, and the system's own ANSI code page is the one the window's array names are written in.
+function(tabulix_windows_resources target)
+    cmake_parse_arguments(PARSE_ARGV 1 arg "" "DESCRIPTION;WINDOW_SETTINGS" "")
+    set(TABULIX_RC_NAME ${target})
+    set(TABULIX_RC_FILE_NAME ${target}.exe)
+    set(TABULIX_RC_DESCRIPTION ${arg_DESCRIPTION})
+    set(TABULIX_RC_WINDOW_SETTINGS ${arg_WINDOW_SETTINGS})
+    set(version ${PROJECT_VERSION_MAJOR} ${PROJECT_VERSION_MINOR})
+    foreach(part PATCH TWEAK)
+        if(PROJECT_VERSION_${part} STREQUAL "")
+            list(APPEND version 0)
+        else()
+            list(APPEND version ${PROJECT_VERSION_${part}})
+        endif()
+    endforeach()
+    list(JOIN version "," TABULIX_RC_VERSION_COMMAS)
+    list(JOIN version "." TABULIX_RC_VERSION_DOTS)
+    set(dir ${CMAKE_CURRENT_BINARY_DIR}/${target}-resources)
+    set(TABULIX_RC_MANIFEST ${dir}/${target}.manifest)
+    configure_file(${PROJECT_SOURCE_DIR}/cmake/windows/Program.manifest.in ${TABULIX_RC_MANIFEST} @ONLY)
+    configure_file(${PROJECT_SOURCE_DIR}/cmake/windows/Program.rc.in ${dir}/${target}.rc @ONLY)
+    target_sources(${target} PRIVATE ${dir}/${target}.rc)
+    set_property(SOURCE ${dir}/${target}.rc APPEND PROPERTY OBJECT_DEPENDS ${TABULIX_RC_MANIFEST})
+endfunction()

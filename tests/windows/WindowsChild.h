@@ -1,0 +1,116 @@
+#pragma once
+// For the Windows tests: a fresh folder of one test's own, and a program run as a child with its
+// standard streams in files of that folder.
+
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+
+namespace tabulix::test {
+
+// A new folder under the system's temporary folder, removed with what it holds afterwards.
+class WindowsTempDir {
+  public:
+    WindowsTempDir() {
+        const std::filesystem::path base = std::filesystem::temp_directory_path();
+        for (unsigned attempt = 0;; ++attempt) {
+            path_ = base / ("tabulix-test-" + std::to_string(::GetCurrentProcessId()) + "-" +
+                            std::to_string(::GetTickCount64()) + "-" + std::to_string(attempt));
+            if (::CreateDirectoryW(path_.c_str(), nullptr))
+                return;
+            if (::GetLastError() != ERROR_ALREADY_EXISTS || attempt > 100)
+                throw std::runtime_error("cannot make a temporary folder");
+        }
+    }
+    ~WindowsTempDir() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    WindowsTempDir(const WindowsTempDir&) = delete;
+    WindowsTempDir& operator=(const WindowsTempDir&) = delete;
+
+    std::filesystem::path operator/(const std::wstring& name) const { return path_ / name; }
+    const std::filesystem::path& Path() const { return path_; }
+
+  private:
+    std::filesystem::path path_;
+};
+
+inline void WriteBytes(const std::filesystem::path& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!out)
+        throw std::runtime_error("cannot write " + path.string());
+}
+
+inline std::string ReadBytes(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return std::move(bytes).str();
+}
+
+// The probe program, beside the test program.
+inline std::wstring ProbePath() {
+    std::wstring self(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD n = ::GetModuleFileNameW(nullptr, self.data(), static_cast<DWORD>(self.size()));
+        if (n < self.size()) {
+            self.resize(n);
+            break;
+        }
+        self.resize(self.size() * 2);
+    }
+    return (std::filesystem::path(self).parent_path() / TABULIX_PROBE_NAME).wstring();
+}
+
+struct ChildResult {
+    DWORD status = 0;
+    std::string out;
+    std::string err;
+};
+
+// Runs commandLine (the program's path and its arguments, quoted as the child is to read them) with
+// input as its standard input and waits for it to end.
+inline ChildResult RunChild(const std::wstring& commandLine, const std::string& input = {}) {
+    WindowsTempDir dir;
+    WriteBytes(dir / L"in", input);
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    const auto open = [&](const wchar_t* name, DWORD access, DWORD disposition) {
+        const HANDLE h = ::CreateFileW((dir / name).c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                                       disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (h == INVALID_HANDLE_VALUE)
+            throw std::runtime_error("cannot open a standard stream's file");
+        return h;
+    };
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = open(L"in", GENERIC_READ, OPEN_EXISTING);
+    startup.hStdOutput = open(L"out", GENERIC_WRITE, CREATE_ALWAYS);
+    startup.hStdError = open(L"err", GENERIC_WRITE, CREATE_ALWAYS);
+    std::wstring line = commandLine;
+    PROCESS_INFORMATION process{};
+    const BOOL started = ::CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
+                                          &startup, &process);
+    for (HANDLE h : {startup.hStdInput, startup.hStdOutput, startup.hStdError})
+        ::CloseHandle(h);
+    if (!started)
+        throw std::runtime_error("cannot start the child program");
+    ::WaitForSingleObject(process.hProcess, INFINITE);
+    ChildResult result;
+    ::GetExitCodeProcess(process.hProcess, &result.status);
+    ::CloseHandle(process.hThread);
+    ::CloseHandle(process.hProcess);
+    result.out = ReadBytes(dir / L"out");
+    result.err = ReadBytes(dir / L"err");
+    return result;
+}
+
+}  // namespace tabulix::test
