@@ -1,10 +1,20 @@
 #include "components/Controls.h"
 
+#include <QFontDatabase>
+#include <QStringList>
 #include <cstdlib>
+#include <string_view>
 
 #include "components/Forms.h"
+#include "components/Rules.h"
 
 namespace tabulix {
+
+namespace {
+QFontDatabase::WritingSystem WritingSystemOf(std::string_view language) {
+    return language == "ja" ? QFontDatabase::Japanese : QFontDatabase::Any;
+}
+}  // namespace
 
 int MulDiv(int value, int numerator, int denominator) {
     const long long product = static_cast<long long>(value) * numerator;
@@ -15,9 +25,16 @@ int MulDiv(int value, int numerator, int denominator) {
 }
 
 QFont MakeQFont(const TFont& font, int pixelHeight) {
+    QStringList families;
+    for (const std::string& family : rules::FontFamilies(font.Name))
+        families << QString::fromStdString(family);
+    // Then any font that covers the texts' language: without it the font for missing families is the
+    // desktop's default, which may have Latin glyphs only, and the captions would be drawn in two fonts.
+    const QStringList covering = QFontDatabase::families(WritingSystemOf(rules::FontLanguage()));
+    if (!covering.isEmpty())
+        families << covering.front();
     QFont qfont;
-    // Debian has no alias for the Japanese system font; IPAPGothic has its metrics.
-    qfont.setFamilies({QString::fromStdString(font.Name), QStringLiteral("IPAPGothic")});
+    qfont.setFamilies(families);
     qfont.setPixelSize(pixelHeight > 0 ? pixelHeight : 1);
     return qfont;
 }

@@ -37,8 +37,9 @@ struct TScale {
     int operator()(int value) const { return MulDiv(value, Numerator, Denominator); }
 };
 
-// The Qt font for a description: the named family first, then the metric-compatible "IPAPGothic",
-// so Japanese text renders where the named font is missing. pixelHeight is the final pixel size.
+// The Qt font for a description: the families rules::FontFamilies() asks for (the named one, then the
+// metric-compatible "IPAPGothic"), then any installed font that covers Japanese, so that Japanese text
+// renders where those are missing. pixelHeight is the final pixel size.
 QFont MakeQFont(const TFont& font, int pixelHeight);
 
 class TForm;

@@ -63,4 +63,15 @@ ScreenPlace PlaceOnScreen(int screenWidth, int screenHeight, int outerWidth, int
     return {std::max(0, (screenWidth - outerWidth) / 2), std::max(0, (screenHeight - outerHeight) / verticalDivisor)};
 }
 
+std::vector<std::string> FontFamilies(const std::string& family) {
+    // The window's Japanese system font is missing outside its platform; IPAPGothic has its metrics.
+    if (family == "IPAPGothic")
+        return {family};
+    return {family, "IPAPGothic"};
+}
+
+const char* FontLanguage() {
+    return "ja";
+}
+
 }  // namespace tabulix::rules

@@ -11,10 +11,16 @@
 //   would type and names no command is refused with a beep, as a menu key that names no title is.
 // - Pasted text is not typed text: it goes in as it is (blanks and "$" included), read by the field's
 //   reading rule.
+//
+// Fonts: a font description's family is asked for first, then FontFamilies()'s stand-ins; where none of
+// them is installed, any installed font that covers FontLanguage() (the captions and messages are
+// Japanese), so that the texts never show as missing-glyph boxes and a caption is drawn in one font.
+//
 // Further: how a numeric field's text reads, where top-level windows go, and how long a prompt's file name
 // may be.
 
 #include <string>
+#include <vector>
 
 namespace tabulix::rules {
 
@@ -55,5 +61,10 @@ constexpr int kPromptDivisor = 3;
 
 // The longest file name the open and save prompts' name field takes (the terminating NUL not counted).
 constexpr int kMaxFileNameLength = 259;
+
+// The families asked for a font description's family, in order: the family itself, then its stand-ins.
+std::vector<std::string> FontFamilies(const std::string& family);
+// The language the texts are in, which the last stand-in must cover (a BCP 47 tag, as fontconfig's).
+const char* FontLanguage();
 
 }  // namespace tabulix::rules

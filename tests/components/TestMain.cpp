@@ -7,6 +7,13 @@
 
 #include "components/Application.h"
 
+#ifdef TABULIX_TEST_FONTS
+#include <string>
+namespace tabulix::test {
+bool MakeFontConfig(const std::string& folder);
+}
+#endif
+
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     // Also set here, so that listing the tests at build time needs no display.
@@ -30,6 +37,12 @@ int main(int argc, char** argv) {
         for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANGUAGE"})
             qunsetenv(name);
     }
+#endif
+#ifdef TABULIX_TEST_FONTS
+    // A fontconfig of this run's own, made before Qt first reads one (FontTest.cpp).
+    QTemporaryDir fonts;
+    if (!fonts.isValid() || !tabulix::test::MakeFontConfig(QFile::encodeName(fonts.path()).toStdString()))
+        return 2;
 #endif
     tabulix::TApplication application;
     application.SetTitle("TABULIX");
