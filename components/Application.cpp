@@ -8,6 +8,7 @@
 
 #include "components/Beep.h"
 #include "components/ErrorBox.h"
+#include "components/FocusCues.h"
 
 namespace tabulix {
 
@@ -81,6 +82,7 @@ TApplication::TApplication() {
     qt_ = std::make_unique<GuardedApplication>(qtArgc, qtArgv);
     // Only closing the main form or Terminate() ends the program, not the last box that closes.
     qt_->setQuitOnLastWindowClosed(false);
+    detail::ShowFocusCuesFromTheStart(*qt_);
     // Qt's own texts (the prompts' buttons and labels, the boxes' buttons) in the user's language; the
     // program's own captions and messages are not translated texts and stay as they are.
     auto* translator = new QTranslator(qt_.get());

@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
+#include <algorithm>
 
 #include "components/Forms.h"
 #include "components/Guard.h"
@@ -73,6 +74,20 @@ std::string TBitBtn::Caption() const {
 void TBitBtn::Loaded(const TScale& scale) {
     TControl::Loaded(scale);
     setIconSize(QSize(scale(kGlyphSize), scale(kGlyphSize)));
+}
+
+void TBitBtn::paintEvent(QPaintEvent* event) {
+    QPushButton::paintEvent(event);
+    // The focus mark the window's platform draws on a focused push button: a dotted rectangle inside its
+    // face, in the button's text colour, so that it stands out in every palette and not by colour alone.
+    // The style's own mark (an outline in the highlight colour) stays beside it.
+    if (!hasFocus() || !window()->testAttribute(Qt::WA_KeyboardFocusChange))
+        return;
+    QPainter painter(this);
+    QPen pen(palette().color(QPalette::ButtonText), 1, Qt::DotLine);
+    painter.setPen(pen);
+    const int inset = std::max(3, Owner() ? Owner()->Scale()(4) : 4);
+    painter.drawRect(rect().adjusted(inset, inset, -inset - 1, -inset - 1));
 }
 
 void TBitBtn::keyPressEvent(QKeyEvent* event) {

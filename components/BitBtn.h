@@ -6,6 +6,7 @@
 //     BitBtn1->SetCaption("閉じる(&C)");   // "&C": Alt+C presses it from anywhere in the window
 //     BitBtn1->SetTabOrder(0);
 //
+// While it has the focus it shows the focus mark, from the start (see components/Rules.h).
 // It is neither default nor cancel button. While it has the focus, Enter, Space and its mnemonic letter
 // alone press it; an arrow key moves the focus on to the previous (Up, Left) or next (Down, Right) control.
 
@@ -33,6 +34,7 @@ class TBitBtn : public QPushButton, public TControl {
 
   protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
   private:
     TBitBtnKind kind_;

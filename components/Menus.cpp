@@ -5,7 +5,9 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
+#include <QProxyStyle>
 #include <QShortcut>
+#include <QStyleOptionMenuItem>
 
 #include "components/Forms.h"
 #include "components/Guard.h"
@@ -39,8 +41,33 @@ QWidget* FocusOutsideTheMenu(QWidget* focus) {
 }
 }  // namespace detail
 
+namespace {
+// Qt's styles draw a menu bar's selected title highlighted only while its drop-down is open; a bar
+// entered by keys (F10, Alt) has a selected title and none open. This one is drawn as the open one is.
+class MenuBarStyle : public QProxyStyle {
+  public:
+    using QProxyStyle::QProxyStyle;
+
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget) const override {
+        if (element == CE_MenuBarItem && (option->state & State_Selected) && !(option->state & State_Sunken)) {
+            if (const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option)) {
+                QStyleOptionMenuItem selected(*item);
+                selected.state |= State_Sunken;
+                QProxyStyle::drawControl(element, &selected, painter, widget);
+                return;
+            }
+        }
+        QProxyStyle::drawControl(element, option, painter, widget);
+    }
+};
+}  // namespace
+
 TMainMenu::TMainMenu(TForm* owner) : QObject(owner), bar_(owner->menuBar()) {
     bar_->setNativeMenuBar(false);
+    auto* style = new MenuBarStyle();
+    style->setParent(bar_);
+    bar_->setStyle(style);
     // The menu bar keeps the system's menu font instead of the form's.
     QFont font = QApplication::font(bar_);
     font.setResolveMask(QFont::AllPropertiesResolved);

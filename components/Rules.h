@@ -12,6 +12,11 @@
 // - Pasted text is not typed text: it goes in as it is (blanks and "$" included), read by the field's
 //   reading rule.
 //
+// The keyboard focus is visible from the start: every window draws the focus mark of the control that has
+// it as soon as it is shown, whichever way the focus came (a key, a click, the window's first focus), not
+// only once a key has moved it. A focused push button shows a dotted rectangle inside its face in its text
+// colour; a menu bar entered by keys (F10, Alt) draws its selected title highlighted, as an open one.
+//
 // Fonts: a font description's family is asked for first, then FontFamilies()'s stand-ins; where none of
 // them is installed, any installed font that covers FontLanguage() (the captions and messages are
 // Japanese), so that the texts never show as missing-glyph boxes and a caption is drawn in one font.

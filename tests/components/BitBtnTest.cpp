@@ -3,6 +3,7 @@
 
 #include <QTest>
 
+#include "Palettes.h"
 #include "TestForm.h"
 #include "components/Beep.h"
 
@@ -59,6 +60,27 @@ TEST(BitBtn, IsFirstInTabOrderAndFocusedAtStart) {
     EXPECT_TRUE(form.BitBtn1->hasFocus());
     QTest::keyClick(form.BitBtn1, Qt::Key_Backtab, Qt::ShiftModifier);
     EXPECT_TRUE(form.SpinEdit1->hasFocus());
+}
+
+// The close button has the focus at start and shows it before any key is pressed, in every palette: a mark
+// that stands out against its face, which it no longer shows once the focus is in the field.
+TEST(BitBtn, ShowsItsFocusFromTheStartInEveryPalette) {
+    for (const char* name : kPaletteNames) {
+        SCOPED_TRACE(name);
+        PaletteScope palette(name);
+        TestForm form;
+        ASSERT_TRUE(form.Open());
+        ASSERT_TRUE(form.BitBtn1->hasFocus());
+        const QImage focused = form.BitBtn1->grab().toImage();
+        form.SpinEdit1->setFocus(Qt::MouseFocusReason);
+        const QImage unfocused = form.BitBtn1->grab().toImage();
+        const QColor face = form.BitBtn1->palette().color(QPalette::Button);
+        // The dotted rectangle inside the face alone has about a hundred such pixels.
+        EXPECT_GE(MarkPixels(focused, unfocused, face), 60);
+        // A click leaves the mark where a key brings the focus back.
+        form.BitBtn1->setFocus(Qt::MouseFocusReason);
+        EXPECT_GE(MarkPixels(form.BitBtn1->grab().toImage(), unfocused, face), 60);
+    }
 }
 
 TEST(BitBtn, AnArrowKeyMovesTheFocusIntoTheField) {

@@ -11,6 +11,7 @@
 #include <string>
 #include <utility>
 
+#include "Palettes.h"
 #include "TestForm.h"
 #include "components/Menus.h"
 #include "components/testing/ModalAnswer.h"
@@ -86,6 +87,27 @@ TEST(Menus, F10ReachesTheMenuBarAsAloneAltDoes) {
         QTest::keyClick(bar, Qt::Key_Escape);
         EXPECT_TRUE(form.SpinEdit1->hasFocus());
         EXPECT_EQ(form.loads, 0);
+    }
+}
+
+// Entered by keys, the bar draws its selected title in the highlight colour, in every palette, before any
+// drop-down is open.
+TEST(Menus, TheTitleSelectedByKeysIsHighlighted) {
+    for (const char* name : kPaletteNames) {
+        SCOPED_TRACE(name);
+        PaletteScope palette(name);
+        MenuForm form;
+        ASSERT_TRUE(form.Open());
+        QMenuBar* bar = form.MainMenu1->MenuBar();
+        const QRect title = bar->actionGeometry(form.FILE1->Action());
+        const QImage plain = bar->grab(title).toImage();
+        QTest::keyClick(form.BitBtn1, Qt::Key_F10);
+        ASSERT_EQ(bar->activeAction(), form.FILE1->Action());
+        ASSERT_EQ(QApplication::activePopupWidget(), nullptr);
+        const QImage selected = bar->grab(title).toImage();
+        const QColor ground = bar->palette().color(QPalette::Window);
+        EXPECT_GE(MarkPixels(selected, plain, ground), selected.width() * selected.height() / 2);
+        QTest::keyClick(bar, Qt::Key_Escape);
     }
 }
 
