@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <iterator>
 
-#include "convert/FolderPart.h"
-
 namespace tabulix::cli {
 
 namespace {
@@ -51,17 +49,10 @@ bool IsArrayName(std::string_view name) {
     return ArrayNameFault(name) == nullptr;
 }
 
-std::string HeaderGuard(std::string_view headerPath) {
-    const std::string_view name = headerPath.substr(NameStart(headerPath));
+std::string HeaderGuard(std::string_view arrayName) {
     std::string guard = "TABULIX_";
-    for (const char c : name) {
-        if (c >= 'a' && c <= 'z')
-            guard += static_cast<char>(c - 'a' + 'A');
-        else if ((c >= 'A' && c <= 'Z') || IsDigit(c))
-            guard += c;
-        else
-            guard += '_';
-    }
+    guard += arrayName;
+    guard += "_H";
     return guard;
 }
 

@@ -12,8 +12,9 @@ namespace tabulix::cli {
 const char* ArrayNameFault(std::string_view name);
 bool IsArrayName(std::string_view name);
 
-// The include guard for a header file: "TABULIX_" and the file's name (after its last "/") in upper
-// case, every byte that is not a letter or digit turned into "_". "out/logo.h" -> "TABULIX_LOGO_H".
-std::string HeaderGuard(std::string_view headerPath);
+// The include guard of the header declaring the array arrayName (an array name as above):
+// "TABULIX_", the name as it is, "_H". Taken from the array, which the program's link makes unique,
+// rather than from the header's file name, which two folders may share: "logo" -> "TABULIX_logo_H".
+std::string HeaderGuard(std::string_view arrayName);
 
 }  // namespace tabulix::cli

@@ -1,40 +1,20 @@
 #include "cli/OutputFile.h"
 
 #include <fcntl.h>
-#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <utility>
 
+#include "cli/Steps.h"
 #include "convert/ErrnoCodes.h"
 #include "convert/Errors.h"
 
 namespace tabulix::cli {
 
 namespace {
-
-// The signals whose default ends the program and that others send: an interrupted or timed-out build,
-// a closed terminal or pipe, a limit of CPU time. Faults of the program itself (SIGSEGV and the like)
-// are left to their default; SIGXFSZ is ignored instead, so that a write past the file size limit
-// fails and the failure takes the usual way.
-sigset_t CleanupSignals() {
-    sigset_t set;
-    sigemptyset(&set);
-    for (const int signal : {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF,
-                             SIGXCPU, SIGPIPE, SIGPOLL, SIGPWR, SIGSYS, SIGSTKFLT})
-        sigaddset(&set, signal);
-    for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal)
-        sigaddset(&set, signal);
-    return set;
-}
-
-extern "C" void RemoveTemporariesAndDie(int signal) {
-    RemovePendingTemporaries();
-    std::signal(signal, SIG_DFL);
-    std::raise(signal);
-}
 
 // The descriptor of an open standard output stream whose file path names: text for it goes through
 // the stream, so that an append (">>") stays one.
@@ -63,24 +43,21 @@ bool LeftAsItWas(FileReplacement& replacement) {
     return true;
 }
 
+std::vector<const FileReplacement*> ReplacementsOf(const std::vector<const OutputFile*>& outputs) {
+    std::vector<const FileReplacement*> replacements;
+    for (const OutputFile* output : outputs)
+        replacements.push_back(output ? output->Replacing() : nullptr);
+    return replacements;
+}
+
 }  // namespace
 
 void InstallSignalCleanup() {
     std::signal(SIGXFSZ, SIG_IGN);
-    const sigset_t signals = CleanupSignals();
-    for (int signal = 1; signal <= SIGRTMAX; ++signal) {
-        struct sigaction previous {};
-        if (sigismember(&signals, signal) != 1 || ::sigaction(signal, nullptr, &previous) != 0 ||
-            previous.sa_handler == SIG_IGN)
-            continue;
-        struct sigaction action {};
-        action.sa_handler = RemoveTemporariesAndDie;
-        action.sa_mask = signals;
-        ::sigaction(signal, &action, nullptr);
-    }
+    tabulix::InstallSignalCleanup();
 }
 
-OutputFile::OutputFile(const std::string& path) {
+OutputFile::OutputFile(const std::string& path) : shown_(ShownOutput(path)) {
     if (path == "-") {
         text_ = std::make_unique<TextOutputFile>(FileDescriptor(STDOUT_FILENO));
         return;
@@ -89,44 +66,45 @@ OutputFile::OutputFile(const std::string& path) {
         text_ = std::make_unique<TextOutputFile>(std::move(stream));
         return;
     }
-    std::optional<FilePlace> place = ReplaceablePlace(path, true);
-    if (!place) {
-        text_ = std::make_unique<TextOutputFile>(path);
-        return;
-    }
-    replacement_.emplace(std::move(*place), path);
-    text_ = std::make_unique<TextOutputFile>(replacement_->TakeDescriptor());
+    OutputTarget target = OpenOutput(path, NewFile::ThroughTemporary);
+    replacement_ = std::move(target.replacement);
+    text_ = std::make_unique<TextOutputFile>(std::move(target.fd));
 }
 
-Replacement::Replacement() {
-    const sigset_t held = CleanupSignals();
-    ::pthread_sigmask(SIG_BLOCK, &held, &previous_);
-}
+Replacement::Replacement(const std::vector<const OutputFile*>& outputs) : lock_(ReplacementsOf(outputs)) {}
 
 Replacement::~Replacement() {
-    if (done_)
+    if (done_) {
+        held_.HoldToTheEnd();
         return;
+    }
     for (auto it = committed_.rbegin(); it != committed_.rend(); ++it)
-        (*it)->PutBack();
-    ::pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
+        (*it)->replacement_->PutBack();
 }
 
 void Replacement::Commit(OutputFile& output) {
     if (!output.replacement_ || LeftAsItWas(*output.replacement_))
         return;
     output.replacement_->Commit(true);
-    committed_.push_back(&*output.replacement_);
-}
-
-void Replacement::CommitLast(OutputFile& output) {
-    if (output.replacement_ && !LeftAsItWas(*output.replacement_))
-        output.replacement_->Commit(false);
+    committed_.push_back(&output);
 }
 
 void Replacement::Done() {
-    for (FileReplacement* replacement : committed_)
-        replacement->DropOld();
     done_ = true;
+    std::string failed;
+    for (const OutputFile* output : committed_) {
+        FileReplacement& replacement = *output->replacement_;
+        const std::string old = replacement.OldName();
+        try {
+            replacement.DropOld();
+        } catch (const EInOutError& e) {
+            if (failed.empty())
+                failed = output->shown_ + ": cannot remove the replaced file, left as " + old + ": " +
+                         std::strerror(e.SystemError());
+        }
+    }
+    if (!failed.empty())
+        throw StepFailure(failed);
 }
 
 }  // namespace tabulix::cli

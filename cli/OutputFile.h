@@ -3,9 +3,7 @@
 // yet taken) is replaced through a temporary file beside it (see FileReplacement); devices, pipes,
 // standard output and a path naming the file of an open standard stream are written directly.
 
-#include <signal.h>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,38 +26,45 @@ class OutputFile {
     // Writes out what is buffered and closes: the last step that can fail for want of room.
     void Close() { text_->Close(); }
 
+    // The replacement through a temporary file, or nothing for a direct write.
+    const FileReplacement* Replacing() const noexcept { return replacement_.get(); }
+
   private:
     friend class Replacement;
-    std::optional<FileReplacement> replacement_;  // none for a direct write
+    std::string shown_;                             // as messages name it
+    std::unique_ptr<FileReplacement> replacement_;  // none for a direct write
     std::unique_ptr<TextOutputFile> text_;
 };
 
 // Puts outputs in place together: should one fail, those committed before it are put back when the
-// object ends, old files byte for byte with their owner and mode. From its start to the end of the run
-// the terminating signals are held back, so that none can come between the renames and the undoing,
-// and once Done() none can turn the finished run into a failure; after a failure they are let through
-// again when the object ends, the old files back.
+// object ends, old files byte for byte with their permissions. It first waits for any other run
+// writing into the outputs' folders, and keeps such runs off until it ends, so that two runs never mix
+// their files; then the terminating signals are held back to the end of the run, so that none can come
+// between the renames and the undoing, and once Done() none can turn the finished run into a failure;
+// after a failure they are let through again when the object ends, the old files back.
 class Replacement {
   public:
-    Replacement();
+    explicit Replacement(const std::vector<const OutputFile*>& outputs);
     Replacement(const Replacement&) = delete;
     Replacement& operator=(const Replacement&) = delete;
     ~Replacement();
-    // Throws EInOutError when the rename fails. Each output but the last keeps its old file aside
-    // until Done(), to be put back. An existing file that already holds the new text is left as it
-    // is, its times included.
+    // Throws EInOutError when the rename fails. Each output keeps its old file aside until Done(), to
+    // be put back. An existing file that already holds the new text is left as it is, its times
+    // included.
     void Commit(OutputFile& output);
-    void CommitLast(OutputFile& output);
+    // Removes the old files kept aside. Throws StepFailure, naming the file and the name its old copy
+    // is left under, where one cannot be removed: the new files are in place all the same.
     void Done();
 
   private:
-    sigset_t previous_;
-    std::vector<FileReplacement*> committed_;
+    ReplacementLock lock_;
+    EndingSignalsHeld held_;
+    std::vector<const OutputFile*> committed_;
     bool done_ = false;
 };
 
-// Removes uncommitted temporary files when a terminating signal ends the program (an interrupted build,
-// a closed pipe, a time limit); signals ignored at the start (nohup) stay ignored. A file size limit
+// Removes uncommitted temporary files when a signal ends the program (an interrupted build, a closed
+// pipe, a time limit, a watchdog); signals ignored at the start (nohup) stay ignored. A file size limit
 // fails a write instead of ending the program.
 void InstallSignalCleanup();
 

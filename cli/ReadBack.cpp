@@ -194,8 +194,8 @@ int Extract(const ReadBack& run) {
         }
     }
     InStep(outputShown, "cannot write the output", [&] { output->Close(); });
-    Replacement replacement;
-    InStep(outputShown, "cannot replace the output", [&] { replacement.CommitLast(*output); });
+    Replacement replacement({&*output});
+    InStep(outputShown, "cannot replace the output", [&] { replacement.Commit(*output); });
     replacement.Done();
     return 0;
 }

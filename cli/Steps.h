@@ -3,6 +3,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <new>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -33,12 +34,17 @@ template <class Step>
 auto InStep(const std::string& file, const char* what, Step&& step) {
     try {
         return step();
+    } catch (const EPermissionsNotKept& e) {
+        // The step is keeping them: "out.c: cannot keep the access control list: ..."
+        throw StepFailure(file + ": cannot keep " + e.Kept() + ": " + std::strerror(e.SystemError()));
     } catch (const EInOutError& e) {
         // The command line's steps fail with the system's errno; only the window's refusal of an input
         // that is no regular file has none, and the command line reads any file.
         const int err = e.SystemError() != 0 ? e.SystemError() : EIO;
         throw StepFailure(file + ": " + what + ": " + std::strerror(err));
     } catch (const EOutOfMemory&) {
+        throw StepFailure(file + ": " + what + ": " + std::strerror(ENOMEM));
+    } catch (const std::bad_alloc&) {
         throw StepFailure(file + ": " + what + ": " + std::strerror(ENOMEM));
     }
 }

@@ -52,16 +52,16 @@ void WriteOutputs(const Options& options, const InputBytes& input) {
         const std::string& path = *options.header;
         InStep(ShownOutput(path), "cannot write the header", [&] {
             WriteArrayHeader(header->Text(), input.Size(), options.width, name, options.constant,
-                             cli::HeaderGuard(path == "-" ? name + ".h" : path), options.lineEnd);
+                             cli::HeaderGuard(name), options.lineEnd);
             header->Close();
         });
     }
     // Both go in place or neither: a failed OUTPUT puts the old header back.
-    cli::Replacement replacement;
+    cli::Replacement replacement({header ? &*header : nullptr, &*output});
     if (header)
         InStep(ShownOutput(*options.header), "cannot replace the header",
                [&] { replacement.Commit(*header); });
-    InStep(ShownOutput(outputPath), "cannot replace the output", [&] { replacement.CommitLast(*output); });
+    InStep(ShownOutput(outputPath), "cannot replace the output", [&] { replacement.Commit(*output); });
     replacement.Done();
 }
 

@@ -1,5 +1,6 @@
 #include "convert/ConvertFile.h"
 
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -22,16 +23,13 @@ void ConvertFile(const std::string& inputPath, const SavePrompt& savePrompt,
     const InputBytes input = ReadWholeFile(inputPath);
     // An existing file (the input itself, perhaps) is replaced only by a complete text, through a
     // temporary file beside it; a new one is created, and anything else written where the path leads.
-    std::optional<FileReplacement> replacement;
-    if (std::optional<FilePlace> place = ReplaceablePlace(*outputPath, false))
-        replacement.emplace(std::move(*place), *outputPath);
-    TextOutputFile output =
-        replacement ? TextOutputFile(replacement->TakeDescriptor()) : TextOutputFile(*outputPath);
+    OutputTarget target = OpenOutput(*outputPath, NewFile::InPlace);
+    TextOutputFile output(std::move(target.fd));
     WriteArraySource(output, input.Data(), input.Size(), SettleWidth(currentWidth()),
                      IdentifierFor(*outputPath));
     output.Close();
-    if (replacement)
-        replacement->Commit(false);
+    if (target.replacement)
+        target.replacement->Commit(false);
 }
 
 }  // namespace tabulix

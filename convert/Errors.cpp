@@ -1,6 +1,9 @@
 #include "convert/Errors.h"
 
 #include <string>
+#include <utility>
+
+#include "convert/ErrnoCodes.h"
 
 namespace tabulix {
 
@@ -30,6 +33,9 @@ std::string EInOutError::MessageFor(int code) {
 
 EInOutError::EInOutError(int code, int systemError)
     : std::runtime_error(MessageFor(code)), code_(code), systemError_(systemError) {}
+
+EPermissionsNotKept::EPermissionsNotKept(int systemError, std::string kept)
+    : EInOutError(CodeForErrno(systemError), systemError), kept_(std::move(kept)) {}
 
 EOutOfMemory::EOutOfMemory() : std::runtime_error("ﾒﾓﾘが足りません") {}
 

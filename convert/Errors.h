@@ -34,6 +34,19 @@ class EInOutError : public std::runtime_error {
     int systemError_;
 };
 
+// A file not replaced because the new file could not be given something that makes up the old one's
+// permissions, which would have widened or narrowed who may use it: the code and errno are those of
+// the call that failed, Kept() says what ("the owner and group", "the access control list", "the
+// extended attribute user.tag", "the mode 2775").
+class EPermissionsNotKept : public EInOutError {
+  public:
+    EPermissionsNotKept(int systemError, std::string kept);
+    const std::string& Kept() const noexcept { return kept_; }
+
+  private:
+    std::string kept_;
+};
+
 // The input's buffer could not be had.
 class EOutOfMemory : public std::runtime_error {
   public:

@@ -1,17 +1,24 @@
 #include "convert/FileReplacement.h"
 
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <pthread.h>
-#include <signal.h>
+#include <sys/file.h>
+#include <sys/statfs.h>
+#include <sys/xattr.h>
 #include <unistd.h>
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <new>
 #include <random>
+#include <tuple>
 #include <utility>
 
 #include "convert/ErrnoCodes.h"
@@ -24,32 +31,71 @@ namespace {
 
 // As the system follows links: at most this many on one path.
 constexpr int MaxLinks = 40;
+// Looks at a file that keeps changing between them before the run gives up (EAGAIN): another program
+// renaming files over it in a loop.
+constexpr int MaxLooks = 20;
 
 [[noreturn]] void ThrowCreating(const std::string& path, int err) {
     throw EInOutError(CodeForOpenErrno(err, path, true), err);
 }
 
-// The replacements whose temporary files a signal handler may have to remove; a program writes at most
-// a few files at a time.
-std::atomic<const FileReplacement*> pendingTemporaries[4];
+[[noreturn]] void ThrowFor(int err) {
+    throw EInOutError(CodeForErrno(err), err);
+}
 
-void Publish(const FileReplacement* pending) {
-    for (auto& slot : pendingTemporaries) {
-        const FileReplacement* empty = nullptr;
-        if (slot.compare_exchange_strong(empty, pending))
-            return;
+bool SameFile(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// The file a name was checked as has been replaced by another since: the look is made again.
+struct PlaceChanged {};
+
+// The temporary files a signal handler may have to remove, as names in open folders, in storage of
+// their own: a handler may run in any of the program's threads and after any fault, and needs nothing
+// but these. A program writes at most a few files at a time; a slot's name is set before it is marked
+// ready and unmarked before it is taken again.
+struct PendingTemporary {
+    std::atomic<bool> taken{false};
+    std::atomic<bool> ready{false};
+    int folder = -1;
+    char name[NAME_MAX + 1] = {};
+};
+PendingTemporary pendingTemporaries[8];
+
+// The slot now holding name in folder, or -1 where all are taken.
+int Publish(int folder, const std::string& name) {
+    if (name.size() > NAME_MAX)
+        return -1;
+    for (int i = 0; i < static_cast<int>(std::size(pendingTemporaries)); ++i) {
+        PendingTemporary& slot = pendingTemporaries[i];
+        bool free = false;
+        if (!slot.taken.compare_exchange_strong(free, true))
+            continue;
+        slot.folder = folder;
+        std::memcpy(slot.name, name.c_str(), name.size() + 1);
+        slot.ready.store(true);
+        return i;
+    }
+    return -1;
+}
+
+void Unpublish(int& index) {
+    if (index < 0)
+        return;
+    pendingTemporaries[index].ready.store(false);
+    pendingTemporaries[index].taken.store(false);
+    index = -1;
+}
+
+void RemovePendingTemporaries() noexcept {
+    for (const PendingTemporary& slot : pendingTemporaries) {
+        if (slot.ready.load())
+            ::unlinkat(slot.folder, slot.name, 0);
     }
 }
 
-void Unpublish(const FileReplacement* pending) {
-    for (auto& slot : pendingTemporaries) {
-        const FileReplacement* expected = pending;
-        slot.compare_exchange_strong(expected, nullptr);
-    }
-}
-
-// Holds every signal back while a temporary file is created and published, so that no handler can end
-// the program between the two and leave a file nobody knows of.
+// Holds every signal back while a temporary file is created and published, or put in place and
+// unpublished, so that no handler can come between the two and leave a file nobody knows of.
 class SignalsHeld {
   public:
     SignalsHeld() {
@@ -85,6 +131,40 @@ bool Step(FilePlace& place, const std::string& text, const std::string& path) {
     return true;
 }
 
+// PlaceOf, also telling whether a link on the way was one the kernel makes to an open file (in /proc),
+// whose text need not name the file it leads to.
+std::optional<FilePlace> Follow(const std::string& path, bool& throughKernelLink) {
+    throughKernelLink = false;
+    FilePlace place;
+    place.folder = FileDescriptor(::open(".", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (place.folder.Get() < 0)
+        ThrowCreating(path, errno);
+    if (!Step(place, path, path))
+        return std::nullopt;
+    for (int links = 0;; ++links) {
+        if (::fstatat(place.folder.Get(), place.name.c_str(), &place.st, AT_SYMLINK_NOFOLLOW) != 0) {
+            if (errno != ENOENT)
+                ThrowCreating(path, errno);
+            return place;
+        }
+        if (!S_ISLNK(place.st.st_mode)) {
+            place.exists = true;
+            return place;
+        }
+        if (links == MaxLinks)
+            ThrowCreating(path, ELOOP);
+        struct statfs fs {};
+        if (::fstatfs(place.folder.Get(), &fs) == 0 && fs.f_type == PROC_SUPER_MAGIC)
+            throughKernelLink = true;
+        char text[PATH_MAX];
+        const ssize_t n = ::readlinkat(place.folder.Get(), place.name.c_str(), text, sizeof text);
+        if (n < 0 || n == sizeof text)
+            ThrowCreating(path, n < 0 ? errno : ENAMETOOLONG);
+        if (n == 0 || !Step(place, std::string(text, static_cast<std::size_t>(n)), path))
+            return std::nullopt;
+    }
+}
+
 std::string RandomSuffix() {
     static std::mt19937 generator{std::random_device{}()};
     constexpr char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
@@ -95,8 +175,9 @@ std::string RandomSuffix() {
     return suffix;
 }
 
-// Tries make(name) with fresh temporary names beside name until one is not taken; returns the name
-// made, or throws with the errno of the first other failure.
+// Tries make(name), which returns 0 or the errno of its failure, with fresh temporary names beside
+// name until one is not taken; returns the name made, or throws with the errno of the first other
+// failure.
 template <class Make>
 std::string MakeTemporaryBeside(const std::string& name, const std::string& path, Make&& make) {
     // The name is cut so that the added dot and suffix never make it too long where the file's fits.
@@ -106,10 +187,11 @@ std::string MakeTemporaryBeside(const std::string& name, const std::string& path
     base += '.';
     for (int attempt = 0;; ++attempt) {
         std::string candidate = base + RandomSuffix();
-        if (make(candidate))
+        const int err = make(candidate);
+        if (err == 0)
             return candidate;
-        if (errno != EEXIST || attempt == 100)
-            ThrowCreating(path, errno);
+        if (err != EEXIST || attempt == 100)
+            ThrowCreating(path, err);
     }
 }
 
@@ -129,74 +211,257 @@ ssize_t ReadFull(int fd, char* buffer, std::size_t size) noexcept {
     return static_cast<ssize_t>(got);
 }
 
-}  // namespace
+// A file's extended attributes, reached through a descriptor open on it, or through the kernel's link
+// to one opened as a path only (a file that may not be read has attributes all the same).
+struct AttributeFile {
+    int fd;
+    std::string path;  // "/proc/self/fd/N" where fd is a path only
 
-std::optional<FilePlace> PlaceOf(const std::string& path) {
-    FilePlace place;
-    place.folder = FileDescriptor(::open(".", O_PATH | O_DIRECTORY | O_CLOEXEC));
-    if (place.folder.Get() < 0)
-        ThrowCreating(path, errno);
-    if (!Step(place, path, path))
-        return std::nullopt;
-    for (int links = 0;; ++links) {
-        if (::fstatat(place.folder.Get(), place.name.c_str(), &place.st, AT_SYMLINK_NOFOLLOW) != 0) {
-            if (errno != ENOENT)
-                ThrowCreating(path, errno);
-            return place;
+    ssize_t List(char* names, std::size_t size) const {
+        return path.empty() ? ::flistxattr(fd, names, size) : ::listxattr(path.c_str(), names, size);
+    }
+    ssize_t Get(const char* name, void* value, std::size_t size) const {
+        return path.empty() ? ::fgetxattr(fd, name, value, size)
+                            : ::getxattr(path.c_str(), name, value, size);
+    }
+};
+
+std::string KeptName(const std::string& attribute) {
+    return attribute == "system.posix_acl_access" ? "the access control list"
+                                                  : "the extended attribute " + attribute;
+}
+
+// Calls read(buffer, size) with a buffer as large as read(nullptr, 0) asks, again while the answer
+// grows in between; -1 with errno on a failure.
+template <class Read>
+ssize_t ReadSized(std::string& buffer, Read&& read) {
+    for (;;) {
+        const ssize_t size = read(nullptr, 0);
+        if (size <= 0)
+            return size;
+        buffer.resize(static_cast<std::size_t>(size));
+        const ssize_t got = read(buffer.data(), buffer.size());
+        if (got >= 0 || errno != ERANGE) {
+            buffer.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+            return got;
         }
-        if (!S_ISLNK(place.st.st_mode)) {
-            place.exists = true;
-            return place;
-        }
-        if (links == MaxLinks)
-            ThrowCreating(path, ELOOP);
-        char text[PATH_MAX];
-        const ssize_t n = ::readlinkat(place.folder.Get(), place.name.c_str(), text, sizeof text);
-        if (n < 0 || n == sizeof text)
-            ThrowCreating(path, n < 0 ? errno : ENAMETOOLONG);
-        if (n == 0 || !Step(place, std::string(text, static_cast<std::size_t>(n)), path))
-            return std::nullopt;
     }
 }
 
-std::optional<FilePlace> ReplaceablePlace(const std::string& path, bool newNames) {
+// The names of a file's extended attributes; none where its file system has none.
+std::vector<std::string> AttributeNames(const AttributeFile& file) {
+    std::string list;
+    if (ReadSized(list, [&](char* names, std::size_t size) { return file.List(names, size); }) < 0) {
+        if (errno == ENOTSUP)
+            return {};
+        throw EPermissionsNotKept(errno, "the extended attributes");
+    }
+    std::vector<std::string> names;
+    for (std::size_t at = 0; at < list.size();) {
+        names.emplace_back(list.c_str() + at);
+        at += names.back().size() + 1;
+    }
+    return names;
+}
+
+// An attribute's value; nothing where the file has none of that name (any more).
+std::optional<std::string> AttributeValue(const AttributeFile& file, const std::string& name) {
+    std::string value;
+    if (ReadSized(value, [&](char* bytes, std::size_t size) { return file.Get(name.c_str(), bytes, size); }) <
+        0) {
+        if (errno == ENODATA)
+            return std::nullopt;
+        throw EPermissionsNotKept(errno, KeptName(name));
+    }
+    return value;
+}
+
+std::string ModeText(mode_t mode) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%04o", static_cast<unsigned>(mode & 07777));
+    return "the mode " + std::string(text);
+}
+
+// Gives the temporary file what makes up the permissions of the file old at name in folder: its owner
+// and group, its extended attributes (its access control list among them) and none besides (not those a
+// folder's default ACL gave the new file), then its mode; throws EPermissionsNotKept where one cannot be
+// given, since the new file would then be open to others than the old. Throws PlaceChanged where name is
+// no longer old.
+void KeepPermissions(int folder, const std::string& name, const struct stat& old, int temporary) {
+    FileDescriptor source(
+        ::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    std::string byPath;
+    if (source.Get() < 0 && (errno == EACCES || errno == EPERM)) {
+        source = FileDescriptor(::openat(folder, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+        byPath = "/proc/self/fd/" + std::to_string(source.Get());
+    }
+    struct stat now {};
+    if (source.Get() < 0 || ::fstat(source.Get(), &now) != 0 || !SameFile(now, old))
+        throw PlaceChanged();
+
+    struct stat made {};
+    if (::fstat(temporary, &made) != 0)
+        ThrowFor(errno);
+    if ((made.st_uid != old.st_uid || made.st_gid != old.st_gid) &&
+        ::fchown(temporary, old.st_uid, old.st_gid) != 0)
+        throw EPermissionsNotKept(errno, "the owner and group");
+
+    const AttributeFile from{source.Get(), byPath}, to{temporary, ""};
+    const std::vector<std::string> wanted = AttributeNames(from);
+    for (const std::string& attribute : AttributeNames(to)) {
+        if (std::find(wanted.begin(), wanted.end(), attribute) == wanted.end() &&
+            ::fremovexattr(temporary, attribute.c_str()) != 0 && errno != ENODATA)
+            throw EPermissionsNotKept(errno, KeptName(attribute));
+    }
+    for (const std::string& attribute : wanted) {
+        const std::optional<std::string> value = AttributeValue(from, attribute);
+        if (!value || AttributeValue(to, attribute) == value)
+            continue;
+        if (::fsetxattr(temporary, attribute.c_str(), value->data(), value->size(), 0) != 0)
+            throw EPermissionsNotKept(errno, KeptName(attribute));
+    }
+
+    // Last, as a change of owner clears the set-user-ID bits; the mode agrees with the ACL just given.
+    if (::fchmod(temporary, old.st_mode & 07777) != 0)
+        throw EPermissionsNotKept(errno, ModeText(old.st_mode));
+    if (::fstat(temporary, &made) != 0)
+        ThrowFor(errno);
+    // The system drops a set-group-ID bit for a group the user is not in, silently.
+    if ((made.st_mode & 07777) != (old.st_mode & 07777))
+        throw EPermissionsNotKept(EPERM, ModeText(old.st_mode));
+}
+
+// Opens path for writing as it is, never creating or emptying a file: a file that is (no longer) the
+// one looked at as st throws PlaceChanged. truncate only for a kernel's link to a regular file, which
+// has no name to be replaced through.
+FileDescriptor OpenAsItIs(const std::string& path, const struct stat* st, bool truncate) {
+    // O_NONBLOCK only for the open, so a FIFO without a reader fails (ENXIO) instead of hanging; devices
+    // such as /dev/full stay allowed.
+    const int create = st ? 0 : O_CREAT;
+    FileDescriptor fd(::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | create, 0666));
+    if (fd.Get() < 0) {
+        if (st && errno == ENOENT)
+            throw PlaceChanged();
+        ThrowForOpenErrno(path, true);
+    }
+    struct stat opened {};
+    if (st && (::fstat(fd.Get(), &opened) != 0 || !SameFile(opened, *st)))
+        throw PlaceChanged();
+    if (truncate && ::ftruncate(fd.Get(), 0) != 0)
+        ThrowForErrno();
+    const int flags = ::fcntl(fd.Get(), F_GETFL);
+    if (flags < 0 || ::fcntl(fd.Get(), F_SETFL, flags & ~O_NONBLOCK) != 0)
+        ThrowForErrno();
+    return fd;
+}
+
+// One look at path: where its text goes, or PlaceChanged where the file changed while it was looked at.
+OutputTarget LookAndOpen(const std::string& path, NewFile newFile) {
     struct stat st {};
     const bool exists = ::stat(path.c_str(), &st) == 0;
     if (!exists && errno != ENOENT)
         ThrowCreating(path, errno);
-    if (exists ? !S_ISREG(st.st_mode) : !newNames)
-        return std::nullopt;
-    std::optional<FilePlace> place = PlaceOf(path);
-    if (place && (place->exists != exists ||
-                  (exists && (place->st.st_dev != st.st_dev || place->st.st_ino != st.st_ino))))
-        return std::nullopt;
-    return place;
+    bool throughKernelLink = false;
+    std::optional<FilePlace> place = Follow(path, throughKernelLink);
+    if (!place)  // names no file in a folder: fails as opening it fails
+        return {OpenAsItIs(path, exists ? &st : nullptr, false), nullptr};
+    if (place->exists != exists || (exists && !SameFile(place->st, st))) {
+        // A kernel's link to an open file leads where its text does not: to a deleted file, a pipe.
+        if (throughKernelLink && exists)
+            return {OpenAsItIs(path, &st, S_ISREG(st.st_mode)), nullptr};
+        throw PlaceChanged();
+    }
+    if (exists && !S_ISREG(st.st_mode))
+        return {OpenAsItIs(path, &st, false), nullptr};
+    if (!exists && newFile == NewFile::InPlace) {
+        FileDescriptor fd(::openat(place->folder.Get(), place->name.c_str(),
+                                   O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+        if (fd.Get() < 0 && errno == EEXIST)
+            throw PlaceChanged();
+        if (fd.Get() < 0)
+            ThrowCreating(path, errno);
+        return {std::move(fd), nullptr};
+    }
+    auto replacement = std::make_unique<FileReplacement>(std::move(*place), path);
+    FileDescriptor fd = replacement->TakeDescriptor();
+    return {std::move(fd), std::move(replacement)};
 }
 
-FileReplacement::FileReplacement(FilePlace place, const std::string& path) : place_(std::move(place)) {
+// The signals whose default ends the program (SIGKILL and SIGSTOP aside, which no program can handle).
+sigset_t EndingSignals() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (const int signal : {SIGHUP,  SIGINT,    SIGQUIT, SIGILL,  SIGTRAP, SIGABRT, SIGBUS,    SIGFPE,
+                             SIGUSR1, SIGSEGV,   SIGUSR2, SIGPIPE, SIGALRM, SIGTERM, SIGSTKFLT, SIGXCPU,
+                             SIGXFSZ, SIGVTALRM, SIGPROF, SIGPOLL, SIGPWR,  SIGSYS})
+        sigaddset(&set, signal);
+    for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal)
+        sigaddset(&set, signal);
+    return set;
+}
+
+struct sigaction previousActions[_NSIG];
+
+extern "C" void RemoveTemporariesAndEnd(int signal, siginfo_t* info, void*) {
+    RemovePendingTemporaries();
+    // A fault the kernel raised at an instruction of the program's own (si_code above 0): whatever
+    // handled it before (a sanitizer's report, or the default's core) takes it as the instruction runs
+    // again.
+    const bool fault = signal == SIGSEGV || signal == SIGBUS || signal == SIGILL || signal == SIGFPE;
+    if (fault && info && info->si_code > 0) {
+        ::sigaction(signal, &previousActions[signal], nullptr);
+        return;
+    }
+    // Sent by another program (or by this one, as abort() does): it ends the program as it would have,
+    // once the handler returns.
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+}
+
+}  // namespace
+
+std::optional<FilePlace> PlaceOf(const std::string& path) {
+    bool throughKernelLink = false;
+    return Follow(path, throughKernelLink);
+}
+
+OutputTarget OpenOutput(const std::string& path, NewFile newFile) {
+    for (int look = 0; look < MaxLooks; ++look) {
+        try {
+            return LookAndOpen(path, newFile);
+        } catch (const PlaceChanged&) {
+        }
+    }
+    ThrowFor(EAGAIN);
+}
+
+FileReplacement::FileReplacement(FilePlace place, std::string path)
+    : place_(std::move(place)), path_(std::move(path)) {
     const int folder = place_.folder.Get();
-    const struct stat& old = place_.st;
     // Writing in place would fail on a read-only file; replacing it must not succeed there either.
     if (place_.exists && ::faccessat(folder, place_.name.c_str(), W_OK, AT_EACCESS) != 0)
-        ThrowCreating(path, errno);
-    MakeTemporaryBeside(place_.name, path, [&](const std::string& candidate) {
+        ThrowCreating(path_, errno);
+    temporary_ = MakeTemporaryBeside(place_.name, path_, [&](const std::string& candidate) {
         const SignalsHeld held;
-        fd_ = FileDescriptor(::openat(folder, candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
-                                      place_.exists ? 0600 : 0666));
-        if (fd_.Get() < 0)
-            return false;
-        temporary_ = candidate;
-        Publish(this);
-        return true;
+        FileDescriptor fd(::openat(folder, candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+                                   place_.exists ? 0600 : 0666));
+        if (fd.Get() < 0)
+            return errno;
+        pending_ = Publish(folder, candidate);
+        if (pending_ < 0) {
+            // More files at once than a signal handler could remove: none is made.
+            ::unlinkat(folder, candidate.c_str(), 0);
+            return EMFILE;
+        }
+        fd_ = std::move(fd);
+        return 0;
     });
     if (place_.exists) {
-        if (old.st_uid != ::geteuid() || old.st_gid != ::getegid()) {
-            [[maybe_unused]] const int owned = ::fchown(fd_.Get(), old.st_uid, old.st_gid);
-        }
-        if (::fchmod(fd_.Get(), old.st_mode & 07777) != 0) {
-            const int err = errno;
+        try {
+            KeepPermissions(folder, place_.name, place_.st, fd_.Get());
+        } catch (...) {
             RemoveTemporary();
-            throw EInOutError(CodeForErrno(err), err);
+            throw;
         }
     }
 }
@@ -219,8 +484,8 @@ bool FileReplacement::SameAsOld() const noexcept {
     struct stat freshSt {
     }, oldSt{};
     if (fresh.Get() < 0 || old.Get() < 0 || ::fstat(fresh.Get(), &freshSt) != 0 ||
-        ::fstat(old.Get(), &oldSt) != 0 || !S_ISREG(oldSt.st_mode) || oldSt.st_dev != place_.st.st_dev ||
-        oldSt.st_ino != place_.st.st_ino || oldSt.st_size != freshSt.st_size)
+        ::fstat(old.Get(), &oldSt) != 0 || !S_ISREG(oldSt.st_mode) || !SameFile(oldSt, place_.st) ||
+        oldSt.st_size != freshSt.st_size)
         return false;
     constexpr std::size_t block = 1 << 20;
     const std::unique_ptr<char[]> a(new (std::nothrow) char[block]), b(new (std::nothrow) char[block]);
@@ -239,38 +504,116 @@ void FileReplacement::Discard() noexcept {
     RemoveTemporary();
 }
 
+bool FileReplacement::CheckAgain() {
+    const int folder = place_.folder.Get();
+    struct stat st {};
+    if (::fstatat(folder, place_.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno != ENOENT)
+            ThrowFor(errno);
+        place_.exists = false;
+        return true;
+    }
+    if (!S_ISREG(st.st_mode))
+        return false;
+    if (::faccessat(folder, place_.name.c_str(), W_OK, AT_EACCESS) != 0)
+        ThrowFor(errno);
+    const FileDescriptor temporary(::openat(folder, temporary_.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    if (temporary.Get() < 0)
+        ThrowFor(errno);
+    try {
+        KeepPermissions(folder, place_.name, st, temporary.Get());
+    } catch (const PlaceChanged&) {
+        return true;  // changed once more: looked at again
+    }
+    place_.exists = true;
+    place_.st = st;
+    return true;
+}
+
 void FileReplacement::Commit(bool undoable) {
+    const SignalsHeld held;
     const int folder = place_.folder.Get();
     const char* name = place_.name.c_str();
-    if (undoable && place_.exists) {
+    const auto committed = [&] {
+        temporary_.clear();
+        Unpublish(pending_);
+    };
+    for (int look = 0;; ++look) {
+        if (look == MaxLooks)
+            ThrowFor(EAGAIN);
+        if (!place_.exists) {
+            // Never over a file that took the name since it was found free.
+            if (::renameat2(folder, temporary_.c_str(), folder, name, RENAME_NOREPLACE) == 0) {
+                committed();
+                break;
+            }
+            if (errno == EINVAL) {
+                // A file system that cannot tell (NFS): looked at first.
+                struct stat taken {};
+                if (::fstatat(folder, name, &taken, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT) {
+                    if (::renameat(folder, temporary_.c_str(), folder, name) != 0)
+                        ThrowFor(errno);
+                    committed();
+                    break;
+                }
+                errno = EEXIST;
+            }
+            if (errno != EEXIST)
+                ThrowFor(errno);
+            if (!CheckAgain())
+                ThrowFor(EEXIST);
+            continue;
+        }
         // Swapped in one step, the old file taking the temporary name: the file's name is never
-        // missing, and where the old file may not be moved nothing has changed.
+        // missing, where the old file may not be moved nothing has changed, and the file swapped out is
+        // seen to be the file checked.
         if (::renameat2(folder, temporary_.c_str(), folder, name, RENAME_EXCHANGE) == 0) {
-            Unpublish(this);
-            old_ = std::move(temporary_);
-            temporary_.clear();
-            return;
+            struct stat aside {};
+            if (::fstatat(folder, temporary_.c_str(), &aside, AT_SYMLINK_NOFOLLOW) == 0 &&
+                SameFile(aside, place_.st)) {
+                old_ = temporary_;
+                committed();
+                break;
+            }
+            // Another file had taken the name since it was checked: it goes back, and is checked.
+            if (::renameat2(folder, temporary_.c_str(), folder, name, RENAME_EXCHANGE) != 0)
+                ThrowFor(errno);
+            if (!CheckAgain())
+                ThrowFor(EEXIST);
+            continue;
+        }
+        if (errno == ENOENT) {
+            if (!CheckAgain())
+                ThrowFor(EEXIST);
+            continue;
         }
         if (errno != EINVAL && errno != ENOSYS)
-            ThrowForErrno();
-        // A file system that cannot swap: the old file is moved aside first.
-        old_ = MakeTemporaryBeside(place_.name, place_.name, [&](const std::string& candidate) {
-            struct stat taken {};
-            if (::fstatat(folder, candidate.c_str(), &taken, AT_SYMLINK_NOFOLLOW) == 0) {
-                errno = EEXIST;
-                return false;
-            }
-            return ::renameat(folder, name, folder, candidate.c_str()) == 0;
-        });
+            ThrowFor(errno);
+        // A file system that cannot swap (NFS): the file is looked at first, and where the commit may
+        // have to be undone the old file is moved aside, never over another file.
+        struct stat now {};
+        if (::fstatat(folder, name, &now, AT_SYMLINK_NOFOLLOW) != 0 || !SameFile(now, place_.st)) {
+            if (!CheckAgain())
+                ThrowFor(EEXIST);
+            continue;
+        }
+        if (undoable) {
+            old_ = MakeTemporaryBeside(place_.name, path_, [&](const std::string& candidate) {
+                return ::renameat2(folder, name, folder, candidate.c_str(), RENAME_NOREPLACE) == 0 ? 0
+                                                                                                   : errno;
+            });
+        }
+        if (::renameat(folder, temporary_.c_str(), folder, name) != 0) {
+            const int err = errno;
+            if (!old_.empty())
+                PutBack();
+            ThrowFor(err);
+        }
+        committed();
+        break;
     }
-    if (::renameat(folder, temporary_.c_str(), folder, name) != 0) {
-        const int err = errno;
-        if (!old_.empty())
-            PutBack();
-        throw EInOutError(CodeForErrno(err), err);
-    }
-    Unpublish(this);
-    temporary_.clear();
+    if (!undoable)
+        DropOld();
 }
 
 void FileReplacement::PutBack() noexcept {
@@ -281,26 +624,75 @@ void FileReplacement::PutBack() noexcept {
         old_.clear();
 }
 
-void FileReplacement::DropOld() noexcept {
+void FileReplacement::DropOld() {
     if (old_.empty())
         return;
-    ::unlinkat(place_.folder.Get(), old_.c_str(), 0);
+    if (::unlinkat(place_.folder.Get(), old_.c_str(), 0) != 0)
+        ThrowFor(errno);
     old_.clear();
 }
 
 void FileReplacement::RemoveTemporary() noexcept {
     if (temporary_.empty())
         return;
+    const SignalsHeld held;
     ::unlinkat(place_.folder.Get(), temporary_.c_str(), 0);
-    Unpublish(this);
+    Unpublish(pending_);
     temporary_.clear();
 }
 
-void RemovePendingTemporaries() noexcept {
-    for (auto& slot : pendingTemporaries) {
-        if (const FileReplacement* pending = slot.load())
-            ::unlinkat(pending->place_.folder.Get(), pending->temporary_.c_str(), 0);
+ReplacementLock::ReplacementLock(const std::vector<const FileReplacement*>& replacements) {
+    // Each folder once, and all in one order (by device and inode), so that two runs waiting for each
+    // other's folders cannot both wait.
+    std::vector<std::tuple<dev_t, ino_t, int>> folders;
+    for (const FileReplacement* replacement : replacements) {
+        struct stat st {};
+        if (replacement && ::fstat(replacement->place_.folder.Get(), &st) == 0)
+            folders.emplace_back(st.st_dev, st.st_ino, replacement->place_.folder.Get());
     }
+    std::sort(folders.begin(), folders.end());
+    folders.erase(std::unique(folders.begin(), folders.end(),
+                              [](const auto& a, const auto& b) {
+                                  return std::get<0>(a) == std::get<0>(b) && std::get<1>(a) == std::get<1>(b);
+                              }),
+                  folders.end());
+    for (const auto& [device, inode, folder] : folders) {
+        FileDescriptor opened(::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (opened.Get() < 0)
+            continue;
+        int locked;
+        while ((locked = ::flock(opened.Get(), LOCK_EX)) != 0 && errno == EINTR) {
+        }
+        if (locked == 0)
+            folders_.push_back(std::move(opened));
+    }
+}
+
+ReplacementLock::~ReplacementLock() = default;
+
+void InstallSignalCleanup() {
+    const sigset_t signals = EndingSignals();
+    for (int signal = 1; signal < _NSIG; ++signal) {
+        if (sigismember(&signals, signal) != 1 ||
+            ::sigaction(signal, nullptr, &previousActions[signal]) != 0 ||
+            previousActions[signal].sa_handler == SIG_IGN)
+            continue;
+        struct sigaction action {};
+        action.sa_sigaction = RemoveTemporariesAndEnd;
+        action.sa_flags = SA_SIGINFO;
+        action.sa_mask = signals;
+        ::sigaction(signal, &action, nullptr);
+    }
+}
+
+EndingSignalsHeld::EndingSignalsHeld() {
+    const sigset_t held = EndingSignals();
+    ::pthread_sigmask(SIG_BLOCK, &held, &previous_);
+}
+
+EndingSignalsHeld::~EndingSignalsHeld() {
+    if (held_)
+        ::pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
 }
 
 }  // namespace tabulix

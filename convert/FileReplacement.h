@@ -1,12 +1,21 @@
 #pragma once
-// Replacing a file without ever losing it: the new text goes to a temporary file beside the file (beside
-// a link's target), which is renamed over it only once complete, so a failure leaves the old file byte
-// for byte and creates none. Everything is done relative to the folder, open, so that a path as long as
-// the system takes still works with the longer temporary name.
+// Where a text for a path is written, by one rule for both programs, and replacing a file without ever
+// losing it: the new text goes to a temporary file beside the file (beside a link's target), which is
+// given the old file's permissions and renamed over it only once complete, so a failure leaves the old
+// file byte for byte. The file replaced is the file that was checked: where another takes its name in
+// between, the run checks again. Nothing existing is ever written in place. Everything is done relative
+// to the folder, open, so that a path as long as the system takes still works with the longer temporary
+// name.
+//
+// This is the file layer's interface; FileReplacement.cpp is its POSIX implementation (the folder lock,
+// the signal handling and the permissions are all there).
 
+#include <signal.h>
 #include <sys/stat.h>
+#include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "convert/FileDescriptor.h"
 
@@ -26,19 +35,32 @@ struct FilePlace {
 // the way cannot be opened or a link cannot be read.
 std::optional<FilePlace> PlaceOf(const std::string& path);
 
-// The place where a text for path is to be written through a temporary file: an existing regular file,
-// or (with newNames) a name not yet taken. Nothing for other files (devices, pipes, folders), and where
-// the place found is not the file that opening path reaches (a kernel's link to an unnamed file): such
-// a path is written directly. Throws EInOutError as PlaceOf does.
-std::optional<FilePlace> ReplaceablePlace(const std::string& path, bool newNames);
+// How a name not yet taken is written. The window creates the file where it is named (a failed write
+// leaves what reached it); the command line makes it through a temporary file, as it replaces one.
+enum class NewFile { InPlace, ThroughTemporary };
+
+class FileReplacement;
+
+// Where one text goes: an existing regular file (or, ThroughTemporary, a new name) through a temporary
+// file; a new name (InPlace) created there and then, never over a file that took the name meanwhile;
+// anything else (a device, a pipe) opened as it is, and a kernel's link to an open file (/proc/PID/fd)
+// where it leads.
+struct OutputTarget {
+    FileDescriptor fd;                             // open for writing
+    std::unique_ptr<FileReplacement> replacement;  // none for a direct write
+};
+
+// Throws EInOutError with the codes of creating path, EPermissionsNotKept where the old file's
+// permissions cannot be given to the new one, and EAGAIN where the file kept changing under the checks.
+OutputTarget OpenOutput(const std::string& path, NewFile newFile);
 
 class FileReplacement {
   public:
     // Creates the temporary file beside place's file: for a new file with the usual mode (0666 less the
-    // umask, or the folder's default ACL), for an existing one with its mode, and its owner where that
-    // may be given. An existing file that may not be written is not replaced either. Throws EInOutError
-    // with the codes of creating path.
-    FileReplacement(FilePlace place, const std::string& path);
+    // umask, or the folder's default ACL), for an existing one with its owner and group, extended
+    // attributes (its ACL among them) and mode. An existing file that may not be written is not
+    // replaced either. Use OpenOutput.
+    FileReplacement(FilePlace place, std::string path);
     FileReplacement(const FileReplacement&) = delete;
     FileReplacement& operator=(const FileReplacement&) = delete;
     // An uncommitted temporary file is removed.
@@ -51,29 +73,71 @@ class FileReplacement {
     bool SameAsOld() const noexcept;
     // Removes the temporary file and leaves the file as it is, its times included.
     void Discard() noexcept;
-    // Puts the closed temporary file in place of the file. When undoable, the old file is kept under a
-    // temporary name until DropOld() or PutBack(). Throws EInOutError when the rename fails, everything
-    // as it was.
+    // Puts the closed temporary file in place of the file, the signals held back meanwhile. When
+    // undoable, the old file is kept under a temporary name until DropOld() or PutBack(). Throws
+    // EInOutError when the rename fails, everything as it was, and as OpenOutput does where the file
+    // changed and cannot be checked again.
     void Commit(bool undoable);
     // After an undoable commit: puts the old file back (or removes the new one, where there was none);
     // where that fails, the old file keeps its temporary name.
     void PutBack() noexcept;
-    void DropOld() noexcept;
+    // Removes the old file's temporary name. Throws EInOutError where that fails: the new file is in
+    // place, the old one is left under OldName().
+    void DropOld();
+    // The old file's temporary name, in the folder of the file, while it has one.
+    const std::string& OldName() const noexcept { return old_; }
 
   private:
-    friend void RemovePendingTemporaries() noexcept;
+    friend class ReplacementLock;
+    // Takes another file that has come to stand at the name since it was checked; false where none
+    // can be taken (no regular file).
+    bool CheckAgain();
     void RemoveTemporary() noexcept;
 
     FilePlace place_;
+    std::string path_;       // as given, for the codes of failures
     std::string temporary_;  // the temporary file's name in place_.folder while it holds one
+    int pending_ = -1;       // where the signal handler finds the temporary file
     FileDescriptor fd_;
     // The old file's temporary name while a commit may still be undone; empty where there was none.
     // Never removed but by DropOld(): until then it may be the only name the old file has.
     std::string old_;
 };
 
-// Removes the temporary files of the replacements not yet committed, with only the calls a signal
-// handler may make: for a program that ends on a signal.
-void RemovePendingTemporaries() noexcept;
+// Holds other runs off the folders of these replacements (with every run of either program) while it
+// lives, so that runs writing the same files one after the other never mix their files. Waits for a run
+// holding one; a folder that cannot be opened for reading, or a file system without locks, goes
+// unlocked.
+class ReplacementLock {
+  public:
+    explicit ReplacementLock(const std::vector<const FileReplacement*>& replacements);
+    ReplacementLock(const ReplacementLock&) = delete;
+    ReplacementLock& operator=(const ReplacementLock&) = delete;
+    ~ReplacementLock();
+
+  private:
+    std::vector<FileDescriptor> folders_;
+};
+
+// Removes the temporary files of uncommitted replacements when a signal whose default ends the program
+// ends it, then lets the signal end it as it would have: at once, with its status. Signals ignored when
+// it is called (nohup) stay ignored. A fault of the program itself (a crash) is handed on to whatever
+// handled it before. Called once, at the start.
+void InstallSignalCleanup();
+
+// Holds the signals InstallSignalCleanup handles back from the calling thread while it lives, or, after
+// HoldToTheEnd(), for the rest of the program.
+class EndingSignalsHeld {
+  public:
+    EndingSignalsHeld();
+    EndingSignalsHeld(const EndingSignalsHeld&) = delete;
+    EndingSignalsHeld& operator=(const EndingSignalsHeld&) = delete;
+    ~EndingSignalsHeld();
+    void HoldToTheEnd() noexcept { held_ = false; }
+
+  private:
+    sigset_t previous_;
+    bool held_ = true;
+};
 
 }  // namespace tabulix

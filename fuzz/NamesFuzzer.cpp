@@ -58,16 +58,16 @@ void Identifier(std::string_view outputPath) {
 }
 
 void ArrayNameAndGuard(std::string_view text) {
-    if (tabulix::cli::IsArrayName(text)) {
-        Check(!text.empty() && !(text[0] >= '0' && text[0] <= '9'));
-        for (const char c : text)
-            Check(IsIdentifierChar(c));
-    }
+    if (!tabulix::cli::IsArrayName(text))
+        return;
+    Check(!text.empty() && !(text[0] >= '0' && text[0] <= '9'));
+    for (const char c : text)
+        Check(IsIdentifierChar(c));
+    // One guard per array name, and an identifier itself.
     const std::string guard = tabulix::cli::HeaderGuard(text);
-    Check(guard.starts_with("TABULIX_") && guard.size() == 8 + FileName(text).size());
+    Check(guard.starts_with("TABULIX_") && guard.ends_with("_H") &&
+          guard.substr(8, guard.size() - 10) == text);
     Check(tabulix::cli::IsArrayName(guard));
-    for (const char c : guard)
-        Check(!(c >= 'a' && c <= 'z'));
 }
 
 }  // namespace

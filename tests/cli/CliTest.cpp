@@ -212,7 +212,7 @@ INSTANTIATE_TEST_SUITE_P(
             "",
             {{"k.C", Declaration("unsigned int", "k") + "unsigned int\tk[]={\r\n" + AbcRow4},
              {"k.h",
-              "#ifndef TABULIX_K_H\r\n#define TABULIX_K_H\r\n#include <limits.h>\r\n"
+              "#ifndef TABULIX_k_H\r\n#define TABULIX_k_H\r\n#include <limits.h>\r\n"
               "#if UINT_MAX < 0xFFFFFFFF\r\n#error \"the array k needs an unsigned int of 32 bits, which "
               "this target lacks; convert it at width 1 or 2\"\r\n#endif\r\n#define K_SIZE 3\r\n"
               "#ifdef __cplusplus\r\nextern \"C\" {\r\n"
@@ -220,7 +220,7 @@ INSTANTIATE_TEST_SUITE_P(
               "#endif\r\n"}}},
         OutputCase{"ConstHeaderToStandardOutput",
                    {"--const", "-w", "2", "--header", "-", "-n", "abc", "{d}/in.bin", "{d}/abc.c"},
-                   "#ifndef TABULIX_ABC_H\r\n#define TABULIX_ABC_H\r\n#include <limits.h>\r\n#if USHRT_MAX < "
+                   "#ifndef TABULIX_abc_H\r\n#define TABULIX_abc_H\r\n#include <limits.h>\r\n#if USHRT_MAX < "
                    "0xFFFF\r\n"
                    "#error \"the array abc needs an unsigned short of 16 bits, which this target lacks; "
                    "convert it at "
@@ -238,7 +238,7 @@ INSTANTIATE_TEST_SUITE_P(
               "extern const unsigned char\tk[];\n#endif\nconst unsigned char\tk[]={\n"
               "0x61,0x62,0x63};\n"},
              {"k.h",
-              "#ifndef TABULIX_K_H\n#define TABULIX_K_H\n#define K_SIZE 3\n#ifdef __cplusplus\n"
+              "#ifndef TABULIX_k_H\n#define TABULIX_k_H\n#define K_SIZE 3\n#ifdef __cplusplus\n"
               "extern \"C\" {\n#endif\nextern const unsigned char\tk[3];\n#ifdef __cplusplus\n"
               "}\n#endif\n#endif\n"}}},
         OutputCase{"LastLineEndsCount",

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -127,6 +128,27 @@ TEST(Linkage, TheHeaderGivesTheInputsSizeInBytes) {
     WriteFile(*dirs[0] / "build.sh", script);
     const std::string command = "sh '" + (*dirs[0] / "build.sh") + "' 2>&1";
     EXPECT_EQ(std::system(command.c_str()), 0) << script;
+}
+
+// Two headers of one file name in two folders, included together: each guard is its array's.
+TEST(Linkage, HeadersOfOneFileNameInTwoFoldersGoTogether) {
+    TempDir dir;
+    WriteFile(dir / "in.bin", "abc");
+    std::string check;
+    for (const std::string folder : {"icons", "assets"}) {
+        std::filesystem::create_directory(dir / folder);
+        const std::string name = folder.substr(0, folder.size() - 1) + "_logo";
+        const CliRun run = RunCli(dir, {"-w", "1", "-n", name, "--header", dir / (folder + "/logo.h"),
+                                        dir / "in.bin", dir / (folder + "/logo.C")});
+        ASSERT_EQ(run.status, 0) << run.err;
+        check += "#include \"" + folder + "/logo.h\"\n";
+    }
+    check += "int main(void) { return sizeof icon_logo + sizeof asset_logo == 6 ? 0 : 1; }\n";
+    WriteFile(dir / "check.c", check);
+    const std::string command = "cd '" + dir.Path().string() +
+                                "' && gcc -std=c99 -Wall -Werror -x c check.c icons/logo.C assets/logo.C"
+                                " -o check 2>&1 && ./check";
+    EXPECT_EQ(std::system(command.c_str()), 0) << check;
 }
 
 // On a target whose unsigned int has 16 bits, the header of a width-4 array stops the compilation

@@ -346,26 +346,46 @@ INSTANTIATE_TEST_SUITE_P(
                  0,
                  "",
                  {{"out.C", {"", "in.bin", "out"}}}},
-        // The header goes in first; when OUTPUT then cannot be replaced (another user's file in a sticky
-        // folder), the old header comes back with its owner and mode.
+        // The header goes in first; when OUTPUT then cannot be replaced, the old header comes back
+        // with its permissions.
         KeptCase{"OutputRefusedAfterTheHeader",
                  [](const TempDir& d) {
-                     fs::create_directory(d / "s");
-                     fs::create_directory(d / "h");
-                     WriteFile(d / "s/out.C", "old s\n");
-                     WriteFile(d / "h/out.h", "old h\n");
-                     fs::permissions(d / "s", fs::perms::all | fs::perms::sticky_bit);
-                     fs::permissions(d / "h", fs::perms::all);
-                     fs::permissions(d / "s/out.C", ReadWrite);
-                     fs::permissions(d / "h/out.h", ReadWrite);
+                     fs::permissions(d / "out.h", fs::perms::owner_read | fs::perms::owner_write);
                  },
-                 {"--header", "h/out.h", "in.bin", "s/out.C"},
+                 {"--header", "out.h", "in.bin", "out.C"},
+                 [] { FailCall("renameat2", "out.C", EIO); },
+                 1,
+                 "tabulix-convert: out.C: cannot replace the output: Input/output error\n",
+                 {}},
+        // Another user's file that the user may write: its replacement would be the user's own, so it
+        // is refused rather than taken from its owner.
+        KeptCase{"AnotherUsersFileIsNotTakenFromIt",
+                 [](const TempDir& d) { fs::permissions(d / "out.C", ReadWrite); },
+                 {"in.bin", "out.C"},
                  DropPrivilege,
                  1,
-                 "tabulix-convert: s/out.C: cannot replace the output: Operation not permitted\n",
+                 "tabulix-convert: out.C: cannot keep the owner and group: Operation not permitted\n",
                  {},
                  true}),
     [](const testing::TestParamInfo<KeptCase>& info) { return std::string(info.param.name); });
+
+// Once both files are in place, the old header's copy cannot be removed: the run says where it is left,
+// and fails.
+TEST(Replacement, ACleanupThatFailsAfterTheFilesAreInPlaceIsTold) {
+    Scene scene;
+    const CliRun run =
+        scene.Run({"--header", "out.h", "in.bin", "out.C"}, [] { FailCall("unlinkat", ".out.h.", EROFS); });
+    EXPECT_EQ(run.status, 1);
+    const std::set<std::string> names = Names(scene.dir.Path());
+    ASSERT_EQ(names.size(), 4u);
+    const std::string left = *names.begin();  // ".out.h.XXXXXXXX" sorts first
+    ASSERT_TRUE(left.starts_with(".out.h.")) << left;
+    EXPECT_EQ(run.err, "tabulix-convert: out.h: cannot remove the replaced file, left as " + left +
+                           ": Read-only file system\n");
+    EXPECT_EQ(ReadFile(scene.dir / left), "old header\n");
+    const std::string job = JobText(scene.dir, scene.dir / "in.bin", 4, "out.C");
+    EXPECT_TRUE(ReadFile(scene.dir / "out.C").ends_with(job.substr(job.find('\n') + 1)));
+}
 
 TEST(FullFileSystem, LeavesTheOldOutputAndNoTemporaryFile) {
     TempDir dir;

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <set>
@@ -49,6 +50,20 @@ inline CliStreams InChild(std::function<void()> change) {
     CliStreams streams;
     streams.inChild = std::move(change);
     return streams;
+}
+
+// In the child: the converter's call (renameat2 or unlinkat) given a name beginning with name fails with
+// err (tests/cli/FailCall.c).
+inline void FailCall(const std::string& call, const std::string& name, int err) {
+    const char* sanitizer = std::getenv("ASAN_OPTIONS");
+    // The sanitizer's runtime need not come first then.
+    const std::string options = std::string(sanitizer ? sanitizer : "") + ":verify_asan_link_order=0";
+    if (::setenv("LD_PRELOAD", TABULIX_FAIL_CALL_LIB, 1) != 0 ||
+        ::setenv("TABULIX_FAIL_CALL", call.c_str(), 1) != 0 ||
+        ::setenv("TABULIX_FAIL_NAME", name.c_str(), 1) != 0 ||
+        ::setenv("TABULIX_FAIL_ERRNO", std::to_string(err).c_str(), 1) != 0 ||
+        ::setenv("ASAN_OPTIONS", options.c_str(), 1) != 0)
+        ::_exit(121);
 }
 
 // The converter runs in folder, so that relative paths are taken from there.
