@@ -16,14 +16,6 @@ QFontDatabase::WritingSystem WritingSystemOf(std::string_view language) {
 }
 }  // namespace
 
-int MulDiv(int value, int numerator, int denominator) {
-    const long long product = static_cast<long long>(value) * numerator;
-    const long long half = denominator / 2;
-    // Rounds half away from zero for either sign.
-    const long long result = product >= 0 ? (product + half) / denominator : (product - half) / denominator;
-    return static_cast<int>(result);
-}
-
 QFont MakeQFont(const TFont& font, int pixelHeight) {
     QStringList families;
     for (const std::string& family : rules::FontFamilies(font.Name))

@@ -15,27 +15,9 @@
 #include <QWidget>
 #include <string>
 
+#include "components/Design.h"
+
 namespace tabulix {
-
-enum class TFontCharset { Default, ShiftJis };
-
-// A font as a window description names it. Height < 0 is the character height in design pixels,
-// the form's description convention; Height > 0 is taken as the same.
-struct TFont {
-    std::string Name = "ＭＳ Ｐゴシック";
-    int Height = -12;
-    TFontCharset Charset = TFontCharset::ShiftJis;
-};
-
-// Integer scaling with rounding half away from zero, as all design values are scaled.
-int MulDiv(int value, int numerator, int denominator);
-
-// The factor from design units to screen pixels, measured by TForm::Loaded().
-struct TScale {
-    int Numerator = 12;
-    int Denominator = 12;
-    int operator()(int value) const { return MulDiv(value, Numerator, Denominator); }
-};
 
 // The Qt font for a description: the families rules::FontFamilies() asks for (the named one, then the
 // metric-compatible "IPAPGothic"), then any installed font that covers Japanese, so that Japanese text

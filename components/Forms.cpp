@@ -26,10 +26,6 @@ namespace tabulix {
 
 namespace {
 
-// Design units are pixels at this many pixels per inch, with "0" this high in the form font.
-constexpr int kDesignDpi = 96;
-constexpr int kDesignCharHeight = 12;
-
 // The local file paths of a drop, in its order; an address that names no local file is passed over.
 std::vector<std::string> LocalPaths(const QMimeData* data) {
     std::vector<std::string> paths;
@@ -116,11 +112,11 @@ void TForm::Loaded() {
     // The form font follows the screen's pixels per inch; everything else follows the font it got.
     const QScreen* screen = QGuiApplication::primaryScreen();
     const int dpi = screen ? static_cast<int>(std::lround(screen->logicalDotsPerInchY())) : kDesignDpi;
-    const QFont font = MakeQFont(font_, MulDiv(std::abs(font_.Height), dpi, kDesignDpi));
+    const QFont font = MakeQFont(font_, FontPixelHeight(font_, dpi));
     setFont(font);
     // The character height of the resolved font (its em in pixels). Its ascent plus descent would not do:
     // IPAPGothic's is 1.075 em where the named font's is 1 em, which would stretch the design at 96 dpi.
-    scale_ = TScale{QFontInfo(font).pixelSize(), kDesignCharHeight};
+    scale_ = ScaleForCharHeight(QFontInfo(font).pixelSize());
 
     std::vector<TControl*> controls;
     for (QObject* child : client_->children())

@@ -1,0 +1,40 @@
+#pragma once
+// What a window description is written in, for every back end: fonts as the description names them, and
+// the scaling from design units (pixels at 96 pixels per inch, "0" 12 pixels high in the form font) to
+// the screen's pixels.
+
+#include <string>
+
+namespace tabulix {
+
+enum class TFontCharset { Default, ShiftJis };
+
+// A font as a window description names it. Height < 0 is the character height in design pixels,
+// the form's description convention; Height > 0 is taken as the same.
+struct TFont {
+    std::string Name = "ＭＳ Ｐゴシック";
+    int Height = -12;
+    TFontCharset Charset = TFontCharset::ShiftJis;
+};
+
+// Integer scaling with rounding half away from zero, as all design values are scaled.
+int MulDiv(int value, int numerator, int denominator);
+
+// Design units are pixels at this many pixels per inch, with "0" this high in the form font.
+constexpr int kDesignDpi = 96;
+constexpr int kDesignCharHeight = 12;
+
+// The factor from design units to screen pixels, measured by TForm::Loaded().
+struct TScale {
+    int Numerator = kDesignCharHeight;
+    int Denominator = kDesignCharHeight;
+    int operator()(int value) const { return MulDiv(value, Numerator, Denominator); }
+};
+
+// The scaling of a form: its font's character height in pixels follows the screen's pixels per inch;
+// everything else (positions, sizes, the controls' own fonts) follows the character height the font got,
+// measured once it is made.
+int FontPixelHeight(const TFont& font, int dpi);
+TScale ScaleForCharHeight(int measuredCharHeight);
+
+}  // namespace tabulix
