@@ -88,7 +88,9 @@ void Declare(CLI::App& app, Given& given) {
                  "INPUT SOURCE: tell whether the array text SOURCE holds INPUT's bytes:\n"
                  "exit 0 if so, 1 with where they first differ");
     app.add_flag("--extract", given.extract, "SOURCE OUTPUT: write the bytes the array text SOURCE holds");
-    valued("--size", given.size, "N", "with --extract: the bytes' count, cutting the last element's padding")
+    valued("--size", given.size, "N",
+           "the bytes' count (the header's NAME_SIZE): --check compares it too,\n"
+           "--extract cuts the last element's padding to it")
         ->check(Accepting([](const std::string& value) -> std::string {
             // At most 19 digits: any such count fits in 64 bits.
             return !value.empty() && value.size() <= 19 &&
@@ -103,7 +105,7 @@ void Declare(CLI::App& app, Given& given) {
         "--name is needed when the text goes to standard output. A regular OUTPUT is replaced only\n"
         "once the new text is complete; OUTPUT must not be INPUT. Exit status: 0 on success, 1 when\n"
         "a file step fails, 2 on a usage error.\n\n"
-        "  tabulix-convert --check INPUT SOURCE\n"
+        "  tabulix-convert --check [--size N] INPUT SOURCE\n"
         "  tabulix-convert --extract [--size N] SOURCE OUTPUT\n"
         "read an array text back. --check exits 0 when SOURCE holds INPUT's bytes, 1 where they\n"
         "differ, 2 when a file cannot be read or SOURCE is no array text as this program writes.");
@@ -211,8 +213,6 @@ ReadBack ReadBackOf(const Given& given) {
     for (const auto& [isGiven, option] : conversionOptions)
         if (isGiven)
             throw UsageFault(std::string(option) + " does not go with " + (check ? "--check" : "--extract"));
-    if (check && given.size.Given())
-        throw UsageFault("--size goes with --extract only");
     if (!given.output.Given())
         throw UsageFault(check ? "--check needs INPUT and SOURCE" : "--extract needs SOURCE and OUTPUT");
     if (check && given.input == "-" && given.output.text == "-")
@@ -228,7 +228,7 @@ ReadBack ReadBackOf(const Given& given) {
 
 Options ConversionOf(const Given& given) {
     if (given.size.Given())
-        throw UsageFault("--size goes with --extract only");
+        throw UsageFault("--size goes with --check or --extract only");
     Options options;
     options.input = given.input;
     options.width = SettleWidth(std::stoi(given.width.Given() ? given.width.text : "4"));  // 1, 2 or 4

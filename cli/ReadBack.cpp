@@ -7,7 +7,8 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
-#include <limits>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "cli/OutputFile.h"
@@ -26,6 +27,8 @@ constexpr int ExitTrouble = 2;
 
 // Elements decoded, and bytes of the file compared or written, at a time.
 constexpr std::size_t Batch = 16 << 10;
+// The source's first bytes, kept to tell a binary file: as many as version control looks at.
+constexpr std::size_t HeadSize = 8000;
 
 // A file read in pieces as they are needed, or standard input for "-". Any file that can be read will do.
 class InputStream {
@@ -65,75 +68,15 @@ std::string ElementText(const unsigned char* bytes, std::size_t width) {
     return text;
 }
 
-// The source's text, read as the reader asks; a failed read is a failed step.
-ReadText SourceText(InputStream& source, const std::string& shown) {
-    return [&source, shown](char* buffer, std::size_t size) {
-        return InStep(shown, "cannot read the source", [&] { return source.Read(buffer, size); });
+// The source's text, read as the reader asks; a failed read is a failed step. Its first bytes are kept in
+// head, to tell what kind of file a refused text is.
+ReadText SourceText(InputStream& source, const std::string& shown, std::string& head) {
+    return [&source, shown, &head](char* buffer, std::size_t size) {
+        const std::size_t n =
+            InStep(shown, "cannot read the source", [&] { return source.Read(buffer, size); });
+        head.append(buffer, std::min(n, HeadSize - std::min(HeadSize, head.size())));
+        return n;
     };
-}
-
-int Check(const ReadBack& run) {
-    const std::string inputShown = ShownInput(run.first);
-    const std::string sourceShown = ShownInput(run.second);
-    InputStream input = InStep(inputShown, "cannot read the input", [&] { return InputStream(run.first); });
-    InputStream source =
-        InStep(sourceShown, "cannot read the source", [&] { return InputStream(run.second); });
-    ArrayReader reader(SourceText(source, sourceShown));
-    const auto width = static_cast<std::size_t>(Bytes(reader.Text().width));
-
-    // Told on standard output, as "SOURCE:LINE: ...".
-    const auto differ = [&](std::uint64_t element, const std::string& what) {
-        std::printf("%s:%" PRIu64 ": %s\n", sourceShown.c_str(), reader.LineOf(element), what.c_str());
-        return ExitDiffer;
-    };
-    const auto differs = [&](const unsigned char* text, const unsigned char* bytes, std::uint64_t element) {
-        return differ(element, "element " + std::to_string(element) + " is " + ElementText(text, width) +
-                                   ", " + inputShown + " gives " + ElementText(bytes, width));
-    };
-    // Each piece of elements is compared as the file's bytes arrive, so that neither file is read
-    // further than the first difference.
-    std::vector<unsigned char> text(Batch * width);
-    std::vector<unsigned char> bytes(Batch * width);
-    bool inputEnded = false;
-    for (;;) {
-        const std::uint64_t first = reader.Elements();
-        const std::size_t count = reader.Read(text.data(), Batch);
-        if (count == 0)
-            break;
-        std::size_t got = 0;
-        std::size_t compared = 0;
-        while (compared < count && !inputEnded) {
-            const std::size_t n = InStep(inputShown, "cannot read the input",
-                                         [&] { return input.Read(bytes.data() + got, count * width - got); });
-            inputEnded = n == 0;
-            got += n;
-            // The file's last partial element is read with zero high bytes, as it is written.
-            if (inputEnded && got % width != 0)
-                std::fill_n(bytes.begin() + static_cast<std::ptrdiff_t>(got), width - got % width, 0);
-            const std::size_t ready = inputEnded ? (got + width - 1) / width : got / width;
-            if (std::memcmp(text.data() + compared * width, bytes.data() + compared * width,
-                            (ready - compared) * width) != 0) {
-                while (std::memcmp(text.data() + compared * width, bytes.data() + compared * width, width) ==
-                       0)
-                    ++compared;
-                return differs(text.data() + compared * width, bytes.data() + compared * width,
-                               first + compared);
-            }
-            compared = ready;
-        }
-        if (compared < count) {
-            const std::uint64_t k = first + compared;
-            return differ(k, "element " + std::to_string(k) + " is " +
-                                 ElementText(text.data() + compared * width, width) + ", " + inputShown +
-                                 " ends after " + std::to_string(k) + " elements");
-        }
-    }
-    // The array has ended: the file must end with it.
-    unsigned char more;
-    if (!inputEnded && InStep(inputShown, "cannot read the input", [&] { return input.Read(&more, 1); }) > 0)
-        return differ(reader.Elements(), "the array ends after " + std::to_string(reader.Elements()) +
-                                             " elements, " + inputShown + " gives more");
-    return 0;
 }
 
 // "3 elements of 2 bytes hold 5 or 6 bytes"
@@ -148,50 +91,163 @@ std::string SizesHeld(std::uint64_t elements, std::size_t width) {
            " bytes";
 }
 
-int Extract(const ReadBack& run) {
+// What --size says of an array, for --check and --extract alike: a count of bytes its elements can hold
+// (more than all elements but the last hold, and no more than all of them), the bytes beyond it zeros,
+// the padding of the last element. The elements are seen in pieces of whole elements, as decoded.
+class SizeRule {
+  public:
+    SizeRule(std::optional<std::uint64_t> size, std::size_t width) : size_(size), width_(width) {}
+
+    // How many of the n bytes at offset base are the array's own: all of them without --size.
+    std::size_t Own(std::uint64_t base, std::size_t n) const {
+        return size_ ? static_cast<std::size_t>(std::clamp(*size_, base, base + n) - base) : n;
+    }
+
+    // Notes the first element of which the size would cut more than zeros.
+    void See(const unsigned char* bytes, std::uint64_t base, std::size_t n) {
+        for (std::size_t i = Own(base, n); i < n && !cut_; ++i) {
+            if (bytes[i] != 0) {
+                cut_ = (base + i) / width_;
+                cutText_ = ElementText(bytes + i / width_ * width_, width_);
+            }
+        }
+    }
+
+    // Once the array has ended: why the size does not fit it, and the element that shows it (none where
+    // the count of elements does), or nothing.
+    struct Fault {
+        std::optional<std::uint64_t> element;
+        std::string what;
+    };
+    std::optional<Fault> After(std::uint64_t elements) const {
+        if (!size_)
+            return std::nullopt;
+        const std::uint64_t held = elements * width_;
+        const std::string size = std::to_string(*size_);
+        if (*size_ > held || held - *size_ >= width_)
+            return Fault{std::nullopt, SizesHeld(elements, width_) + ", not --size " + size};
+        if (cut_)
+            return Fault{cut_, "element " + std::to_string(*cut_) + " is " + cutText_ + ": --size " + size +
+                                   " would cut bytes that are not 0"};
+        return std::nullopt;
+    }
+
+  private:
+    std::optional<std::uint64_t> size_;
+    std::size_t width_;
+    std::optional<std::uint64_t> cut_;
+    std::string cutText_;
+};
+
+int Check(const ReadBack& run, std::string& head) {
+    const std::string inputShown = ShownInput(run.first);
+    const std::string sourceShown = ShownInput(run.second);
+    InputStream input = InStep(inputShown, "cannot read the input", [&] { return InputStream(run.first); });
+    InputStream source =
+        InStep(sourceShown, "cannot read the source", [&] { return InputStream(run.second); });
+    ArrayReader reader(SourceText(source, sourceShown, head));
+    const auto width = static_cast<std::size_t>(Bytes(reader.Text().width));
+
+    // Told on standard output, as "SOURCE:LINE: ...".
+    const auto differ = [&](std::uint64_t element, const std::string& what) {
+        std::printf("%s:%" PRIu64 ": %s\n", sourceShown.c_str(), reader.LineOf(element), what.c_str());
+        return ExitDiffer;
+    };
+    // Each piece of elements is compared as the file's bytes arrive, so that neither file is read
+    // further than the first difference.
+    SizeRule sizeRule(run.size, width);
+    std::vector<unsigned char> text(Batch * width);
+    std::vector<unsigned char> bytes(Batch * width);
+    std::optional<std::uint64_t> inputSize;  // once the input has ended
+    std::uint64_t inputRead = 0;
+    const auto inputEnds = [&] {
+        return differ(*inputSize / width,
+                      inputShown + " ends at byte " + std::to_string(*inputSize) + "; the array goes on");
+    };
+    std::uint64_t base = 0;  // where the piece begins: both agree before it
+    for (std::size_t count; (count = reader.Read(text.data(), Batch)) > 0; base += count * width) {
+        const std::size_t all = count * width;
+        sizeRule.See(text.data(), base, all);
+        const std::size_t own = sizeRule.Own(base, all);
+        // The file's bytes are compared as they arrive, whole elements at a time, up to the array's own.
+        std::size_t got = 0;
+        for (std::size_t compared = 0;;) {
+            const std::size_t ready = std::min(inputSize ? got : got / width * width, own);
+            const auto at = static_cast<std::size_t>(
+                std::mismatch(text.data() + compared, text.data() + ready, bytes.data() + compared).first -
+                text.data());
+            if (at < ready) {
+                const std::size_t first = at / width * width;
+                return differ((base + at) / width, "element " + std::to_string((base + at) / width) + " is " +
+                                                       ElementText(text.data() + first, width) + ", " +
+                                                       inputShown + " gives " +
+                                                       ElementText(bytes.data() + first, width));
+            }
+            compared = ready;
+            if (compared == own || inputSize)
+                break;
+            const std::size_t n = InStep(inputShown, "cannot read the input",
+                                         [&] { return input.Read(bytes.data() + got, all - got); });
+            got += n;
+            inputRead += n;
+            if (n == 0) {
+                inputSize = inputRead;
+                // The file's last partial element is read with zero high bytes, as it is written.
+                std::fill(bytes.begin() + static_cast<std::ptrdiff_t>(got),
+                          bytes.begin() + static_cast<std::ptrdiff_t>(all), 0);
+            }
+        }
+        // The file has ended before the array's bytes: the array goes on, unless what follows is zeros
+        // in the last element, which may be its padding (with --size, told once the array has ended).
+        const bool padding = (got + width - 1) / width * width == all &&
+                             std::all_of(text.begin() + static_cast<std::ptrdiff_t>(got),
+                                         text.begin() + static_cast<std::ptrdiff_t>(all),
+                                         [](unsigned char byte) { return byte == 0; });
+        if (got < own && !padding)
+            return inputEnds();
+    }
+    const std::uint64_t elements = reader.Elements();
+    if (const auto fault = sizeRule.After(elements))
+        return differ(fault->element.value_or(elements), fault->what);
+    // The array has ended: the file must end with it.
+    const std::uint64_t arrayEnd = run.size.value_or(elements * width);
+    if (run.size && inputSize && *inputSize < *run.size)
+        return inputEnds();
+    unsigned char more;
+    if (inputRead > arrayEnd ||
+        (!inputSize && InStep(inputShown, "cannot read the input", [&] { return input.Read(&more, 1); }) > 0))
+        return differ(elements,
+                      "the array ends at byte " + std::to_string(arrayEnd) + "; " + inputShown + " goes on");
+    return 0;
+}
+
+int Extract(const ReadBack& run, std::string& head) {
     const std::string sourceShown = ShownInput(run.first);
     const std::string outputShown = ShownOutput(run.second);
     InputStream source =
         InStep(sourceShown, "cannot read the source", [&] { return InputStream(run.first); });
-    ArrayReader reader(SourceText(source, sourceShown));
+    ArrayReader reader(SourceText(source, sourceShown, head));
     const auto width = static_cast<std::size_t>(Bytes(reader.Text().width));
 
     std::optional<OutputFile> output;
     InStep(outputShown, "cannot create the output", [&] { output.emplace(run.second); });
-    const std::uint64_t size = run.size.value_or(std::numeric_limits<std::uint64_t>::max());
-    std::uint64_t written = 0;
-    std::optional<std::uint64_t> cutNonZero;  // the first element of which --size would cut more than zeros
-    std::string cutText;
+    SizeRule sizeRule(run.size, width);
     std::vector<unsigned char> bytes(Batch * width);
     for (std::size_t count; (count = reader.Read(bytes.data(), Batch)) > 0;) {
-        const std::uint64_t first = reader.Elements() - count;
-        const std::size_t all = count * width;
-        const auto kept = static_cast<std::size_t>(std::min<std::uint64_t>(all, size - written));
-        for (std::size_t i = kept; i < all && !cutNonZero; ++i) {
-            if (bytes[i] != 0) {
-                cutNonZero = first + i / width;
-                cutText = ElementText(bytes.data() + i / width * width, width);
-            }
-        }
-        InStep(outputShown, "cannot write the output",
-               [&] { output->Text().Write(reinterpret_cast<const char*>(bytes.data()), kept); });
-        written += kept;
+        const std::uint64_t base = (reader.Elements() - count) * width;
+        sizeRule.See(bytes.data(), base, count * width);
+        InStep(outputShown, "cannot write the output", [&] {
+            output->Text().Write(reinterpret_cast<const char*>(bytes.data()),
+                                 sizeRule.Own(base, count * width));
+        });
     }
-    if (run.size) {
-        const std::uint64_t held = reader.Elements() * width;
-        if (*run.size > held || held - *run.size >= width) {
-            std::fprintf(stderr, "%s: %s: %s, not --size %" PRIu64 "\n", Program.data(), sourceShown.c_str(),
-                         SizesHeld(reader.Elements(), width).c_str(), *run.size);
-            return ExitFailure;
-        }
-        if (cutNonZero) {
-            std::fprintf(stderr,
-                         "%s: %s:%" PRIu64 ": element %" PRIu64 " is %s: --size %" PRIu64
-                         " would cut bytes that are not 0\n",
-                         Program.data(), sourceShown.c_str(), reader.LineOf(*cutNonZero), *cutNonZero,
-                         cutText.c_str(), *run.size);
-            return ExitFailure;
-        }
+    if (const auto fault = sizeRule.After(reader.Elements())) {
+        if (fault->element)
+            std::fprintf(stderr, "%s: %s:%" PRIu64 ": %s\n", Program.data(), sourceShown.c_str(),
+                         reader.LineOf(*fault->element), fault->what.c_str());
+        else
+            std::fprintf(stderr, "%s: %s: %s\n", Program.data(), sourceShown.c_str(), fault->what.c_str());
+        return ExitFailure;
     }
     InStep(outputShown, "cannot write the output", [&] { output->Close(); });
     Replacement replacement({&*output});
@@ -200,17 +256,44 @@ int Extract(const ReadBack& run) {
     return 0;
 }
 
+// A path as one word for the shell, quoted where it has to be.
+std::string ShellWord(const std::string& path) {
+    if (!path.empty() && path.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
+                                                "0123456789_-./+,:=@%") == std::string::npos)
+        return path;
+    std::string word = "'";
+    for (const char c : path)
+        word += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return word + "'";
+}
+
+// What to do about a refused text, in one line: a text that looks like a binary file (a zero byte among
+// its first bytes, as version control tells one) is most likely the other file, given first.
+std::string RefusalHint(const ReadBack& run, const std::string& head) {
+    const bool check = run.mode == ReadBack::Mode::Check;
+    const std::string& source = check ? run.second : run.first;
+    if (check && head.find('\0') != std::string::npos)
+        return ShownInput(source) +
+               " looks like a binary file, not an array text; were the two files given "
+               "the other way round? " +
+               std::string(Program) + " --check " + ShellWord(run.second) + " " + ShellWord(run.first);
+    return "the text must be as " + std::string(Program) +
+           " writes it, without a comment or any edit; to write it again: " + std::string(Program) +
+           " [OPTIONS] " + (check ? ShellWord(run.first) : std::string("FILE")) + " " + ShellWord(source);
+}
+
 }  // namespace
 
 int RunReadBack(const ReadBack& run) {
     const bool check = run.mode == ReadBack::Mode::Check;
+    std::string head;
     try {
-        return check ? Check(run) : Extract(run);
+        return check ? Check(run, head) : Extract(run, head);
     } catch (const ArrayTextError& e) {
-        // As compilers tell where a text is wrong.
+        // As compilers tell where a text is wrong, then what to do about it.
         const std::string source = ShownInput(check ? run.second : run.first);
-        std::fprintf(stderr, "%s:%" PRIu64 ":%" PRIu64 ": %s\n", source.c_str(), e.Line(), e.Column(),
-                     e.what());
+        std::fprintf(stderr, "%s:%" PRIu64 ":%" PRIu64 ": %s\n%s: %s\n", source.c_str(), e.Line(), e.Column(),
+                     e.what(), Program.data(), RefusalHint(run, head).c_str());
         return ExitTrouble;
     } catch (const std::exception& e) {
         // A failed step, or (rarely) memory for a message; any temporary file is gone.

@@ -30,9 +30,7 @@ _tabulix_convert()
     if [[ $cur == -* ]]; then
         # Reading an array back takes no conversion options.
         local options='--width --name --const --line-ends --header --check --extract --help --version'
-        if [[ " ${words[*]} " == *" --check "* ]]; then
-            options='--help'
-        elif [[ " ${words[*]} " == *" --extract "* ]]; then
+        if [[ " ${words[*]} " == *" --check "* || " ${words[*]} " == *" --extract "* ]]; then
             options='--size --help'
         fi
         COMPREPLY=($(compgen -W "$options" -- "$cur"))

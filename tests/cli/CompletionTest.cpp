@@ -57,7 +57,7 @@ INSTANTIATE_TEST_SUITE_P(
             "AllOptions",
             {"-"},
             "--check\n--const\n--extract\n--header\n--help\n--line-ends\n--name\n--version\n--width\n"},
-        CompletionCase{"NoConversionOptionsWithCheck", {"--check", "-"}, "--help\n"},
+        CompletionCase{"NoConversionOptionsWithCheck", {"--check", "-"}, "--help\n--size\n"},
         CompletionCase{"SizeWithExtract", {"--extract", "logo.png", "-"}, "--help\n--size\n"},
         CompletionCase{"NoGuessForASize", {"--extract", "--size", ""}, "\n"},
         CompletionCase{"FilesAfterCheck", {"--check", "logo.png", "lo"}, "logo.h\nlogo.png\n"},

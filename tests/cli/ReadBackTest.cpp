@@ -40,7 +40,8 @@ struct CheckCase {
     std::vector<std::string> options;
     std::string input;  // checked against it
     int status;
-    std::string out;  // after "{d}/s.C:"
+    std::string out;                      // after "{d}/s.C:"
+    std::vector<std::string> check = {};  // options of --check
 };
 
 void PrintTo(const CheckCase& c, std::ostream* os) {
@@ -54,7 +55,10 @@ TEST_P(Checks, TellsWhereTheTextFirstDiffers) {
     TempDir dir;
     WriteFile(dir / "s.C", SourceFor(dir, c.original, c.options));
     WriteFile(dir / "in.bin", c.input);
-    const CliRun run = RunCli(dir, {"--check", dir / "in.bin", dir / "s.C"});
+    std::vector<std::string> args{"--check"};
+    args.insert(args.end(), c.check.begin(), c.check.end());
+    args.insert(args.end(), {dir / "in.bin", dir / "s.C"});
+    const CliRun run = RunCli(dir, args);
     EXPECT_EQ(run.status, c.status) << run.err;
     EXPECT_EQ(run.err, "");
     std::string out = c.out;
@@ -106,19 +110,52 @@ INSTANTIATE_TEST_SUITE_P(
                   {"-w2"},
                   Letters.substr(0, 18),
                   1,
-                  "3: element 9 is 0x7473, INPUT ends after 9 elements"},
+                  "3: INPUT ends at byte 18; the array goes on"},
+        // Where the file ends inside the last element, the text's bytes after its end tell it.
+        CheckCase{"InputEndsInsideTheLastElementWidth4",
+                  Letters,
+                  {},
+                  Letters.substr(0, 20),
+                  1,
+                  "2: INPUT ends at byte 20; the array goes on"},
+        // Without the size, a zero that pads the last element cannot be told from a zero of the file's.
+        CheckCase{"LostZeroUntoldWithoutSize", Letters + '\0', {"-w2"}, Letters, 0, ""},
+        CheckCase{"MatchWithSize", Letters, {"-w2"}, Letters, 0, "", {"--size", "21"}},
+        CheckCase{"LostZeroToldWithSize",
+                  Letters + '\0',
+                  {"-w2"},
+                  Letters,
+                  1,
+                  "3: INPUT ends at byte 21; the array goes on",
+                  {"--size=22"}},
+        CheckCase{"AddedZeroToldWithSize",
+                  Letters,
+                  {"-w4", "--const"},
+                  Letters + '\0',
+                  1,
+                  "7: the array ends at byte 21; INPUT goes on",
+                  {"--size", "21"}},
+        CheckCase{"SizeTheElementsCannotHold",
+                  Letters,
+                  {},
+                  Letters,
+                  1,
+                  "2: 6 elements of 4 bytes hold 21 to 24 bytes, not --size 25",
+                  {"--size", "25"}},
+        CheckCase{"SizeCutsMoreThanZeros",
+                  "abcA",
+                  {"-w2"},
+                  "abc",
+                  1,
+                  "2: element 1 is 0x4163: --size 3 would cut bytes that are not 0",
+                  {"--size", "3"}},
         CheckCase{"InputLongerWidth1",
                   Letters.substr(0, 16),
                   {"-w1"},
                   Letters,
                   1,
-                  "3: the array ends after 16 elements, INPUT gives more"},
-        CheckCase{"EmptyArrayInputNot",
-                  "",
-                  {"-w4"},
-                  "a",
-                  1,
-                  "2: the array ends after 0 elements, INPUT gives more"}),
+                  "3: the array ends at byte 16; INPUT goes on"},
+        CheckCase{"EmptyArrayInputNot", "", {"-w4"}, "a", 1, "2: the array ends at byte 0; INPUT goes on"}),
     [](const testing::TestParamInfo<CheckCase>& info) { return std::string(info.param.name); });
 
 TEST(Check, TheWindowsFiles) {
@@ -157,6 +194,34 @@ TEST(Check, StopsAtTheFirstDifference) {
         RunCli(dir, {"--check", dir / "in.fifo", dir / "s.fifo"}, InChild([] { ::alarm(60); }));
     EXPECT_EQ(run.status, 1) << run.err;
     EXPECT_NE(run.out.find(":2: element 0 is "), std::string::npos) << run.out;
+}
+
+// With the size, a file one byte short or long is told, also where that byte is a zero the last element
+// would hold as padding; without it only width 1 tells every length.
+TEST(Check, WithTheSizeEveryOtherLengthIsTold) {
+    TempDir dir;
+    for (const int width : {1, 2, 4}) {
+        for (std::size_t size = 1; size <= 9; ++size) {
+            std::string bytes = RandomBytes(size, static_cast<unsigned>(size + 10 * width));
+            bytes.back() = '\0';
+            WriteFile(dir / "s.C", SourceFor(dir, bytes, {"-w", std::to_string(width)}));
+            SCOPED_TRACE("width " + std::to_string(width) + ", " + std::to_string(size) + " bytes");
+            for (const std::string& file : {bytes, bytes.substr(0, size - 1), bytes + '\0'}) {
+                WriteFile(dir / "in.bin", file);
+                const CliRun sized =
+                    RunCli(dir, {"--check", "--size", std::to_string(size), dir / "in.bin", dir / "s.C"});
+                EXPECT_EQ(sized.status, file == bytes ? 0 : 1) << file.size() << " bytes: " << sized.out;
+                const std::string told = file.size() < size
+                                             ? " ends at byte " + std::to_string(size - 1)
+                                             : "the array ends at byte " + std::to_string(size);
+                EXPECT_EQ(sized.out.find(told) == std::string::npos, file == bytes) << sized.out;
+                if (width == 1) {
+                    EXPECT_EQ(RunCli(dir, {"--check", dir / "in.bin", dir / "s.C"}).status,
+                              file == bytes ? 0 : 1);
+                }
+            }
+        }
+    }
 }
 
 struct RefusedCase {
@@ -199,6 +264,14 @@ TEST_P(Refused, WithTheLineAndColumnOrTheCause) {
 
 const std::string Abc2 = "unsigned short\tx[]={\r\n0x6261,0x0063};\r\n";
 
+// The line that ends every refusal of a text: what to do about it.
+std::string Again(const std::string& file, const std::string& source) {
+    return "tabulix-convert: the text must be as tabulix-convert writes it, without a comment or any edit; "
+           "to "
+           "write it again: tabulix-convert [OPTIONS] " +
+           file + " " + source + "\n";
+}
+
 INSTANTIATE_TEST_SUITE_P(
     , Refused,
     testing::Values(
@@ -206,17 +279,33 @@ INSTANTIATE_TEST_SUITE_P(
                     {"--check", "{d}/in.bin", "{d}/in.bin"},
                     "",
                     2,
-                    "{d}/in.bin:1:1: expected \"unsigned\", \"const\" or \"#ifdef __cplusplus\"\n"},
+                    "{d}/in.bin:1:1: expected \"unsigned\", \"const\" or \"#ifdef __cplusplus\"\n" +
+                        Again("{d}/in.bin", "{d}/in.bin")},
+        // A zero byte among the first: the file, not its text, most likely given second.
+        RefusedCase{
+            "CheckTheFilesTheWrongWayRound",
+            {"--check", "{d}/in.bin", "{d}/s.C"},
+            std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16),
+            2,
+            "{d}/s.C:1:1: expected \"unsigned\", \"const\" or \"#ifdef __cplusplus\"\n"
+            "tabulix-convert: {d}/s.C looks like a binary file, not an array text; were the two files "
+            "given the other way round? tabulix-convert --check {d}/s.C {d}/in.bin\n"},
+        RefusedCase{"CheckACommentBeforeTheText",
+                    {"--check", "{d}/in.bin", "{d}/s.C"},
+                    "/* logo */\r\n" + Abc2,
+                    2,
+                    "{d}/s.C:1:1: expected \"unsigned\", \"const\" or \"#ifdef __cplusplus\"\n" +
+                        Again("{d}/in.bin", "{d}/s.C")},
         RefusedCase{"CheckTruncated",
                     {"--check", "{d}/in.bin", "{d}/s.C"},
                     Abc2.substr(0, 30),
                     2,
-                    "{d}/s.C:2:9: expected \"0x\"\n"},
+                    "{d}/s.C:2:9: expected \"0x\"\n" + Again("{d}/in.bin", "{d}/s.C")},
         RefusedCase{"CheckDamagedAfterTheBytes",
                     {"--check", "{d}/in.bin", "{d}/s.C"},
                     Abc2 + "x",
                     2,
-                    "{d}/s.C:3:1: expected the end of the text\n"},
+                    "{d}/s.C:3:1: expected the end of the text\n" + Again("{d}/in.bin", "{d}/s.C")},
         RefusedCase{"CheckMissingSource",
                     {"--check", "{d}/in.bin", "{d}/none.C"},
                     "",
@@ -236,7 +325,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {"--extract", "{d}/s.C", "{d}/out.bin"},
                     Abc2.substr(0, 25) + "a,",
                     2,
-                    "{d}/s.C:2:4: expected an upper-case hexadecimal digit\n"},
+                    "{d}/s.C:2:4: expected an upper-case hexadecimal digit\n" + Again("FILE", "{d}/s.C")},
         RefusedCase{"ExtractSizeTooLarge",
                     {"--extract", "--size", "5", "{d}/s.C", "{d}/out.bin"},
                     Abc2,

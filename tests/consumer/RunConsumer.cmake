@@ -1,10 +1,11 @@
 # Builds the consumer project against TABULIX, runs its checks, changes the embedded file and checks
 # that a rebuild picks the change up, that the line ends are those asked for, and that a build with
-# nothing changed does nothing. Its CTest test of a committed array text passes, then fails once the
-# text's file changes. With the source tree added, the consumer's `cmake --install` installs nothing of
-# TABULIX's.
+# nothing changed does nothing. Its CTest tests of a committed array text pass, then fail once the
+# text's file changes; the one given the header's size also when the file has only gained a zero byte.
+# With the source tree added, the consumer's `cmake --install` installs nothing of TABULIX's.
 #   cmake -DVIA=package|subdirectory|fetchcontent [-DCXX_ONLY=ON] -DTABULIX_SOURCE_DIR=...
 #         -DTABULIX_BUILD_DIR=... -DVERSION=<the package's> -DWORK=<empty folder> -DGENERATOR=...
+#         -DCONVERTER=<this build's tabulix-convert>
 #         -P RunConsumer.cmake
 function(run)
     execute_process(COMMAND ${ARGN} RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE out)
@@ -47,6 +48,15 @@ execute_process(COMMAND ${CMAKE_CTEST_COMMAND} --test-dir "${WORK}/build" -C Deb
                 RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE out)
 if(status EQUAL 0 OR NOT out MATCHES "asset.C:5: element 24 is 0x000A, [^\n]*asset.txt gives 0x780A")
     message(FATAL_ERROR "the check passed after the file changed (${status}):\n${out}")
+endif()
+# The file as the text holds it, its last element's zero padding included: one zero byte more, which only
+# the check that knows the size tells.
+run(${CONVERTER} --extract "${WORK}/src/asset.C" "${WORK}/src/asset.txt")
+execute_process(COMMAND ${CMAKE_CTEST_COMMAND} --test-dir "${WORK}/build" -C Debug --output-on-failure
+                RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE out)
+if(status EQUAL 0 OR NOT out MATCHES "asset.C:5: the array ends at byte 49; [^\n]*asset.txt goes on" OR
+   NOT out MATCHES "asset_matches [.]+ *Passed")
+    message(FATAL_ERROR "a zero byte more was not told by the size alone (${status}):\n${out}")
 endif()
 file(WRITE "${WORK}/src/data.bin" "the second contents, longer than the first\n")
 build_and_check()
