@@ -7,6 +7,7 @@
 #include <cassert>
 
 #include "components/Beep.h"
+#include "components/Accessibility.h"
 #include "components/ErrorBox.h"
 #include "components/FocusCues.h"
 
@@ -83,6 +84,7 @@ TApplication::TApplication() {
     // Only closing the main form or Terminate() ends the program, not the last box that closes.
     qt_->setQuitOnLastWindowClosed(false);
     detail::ShowFocusCuesFromTheStart(*qt_);
+    detail::InstallAccessibility();
     // Qt's own texts (the prompts' buttons and labels, the boxes' buttons) in the user's language; the
     // program's own captions and messages are not translated texts and stay as they are.
     auto* translator = new QTranslator(qt_.get());

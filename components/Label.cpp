@@ -13,6 +13,10 @@ void TLabel::SetCaption(const std::string& caption) {
     setText(QString::fromStdString(caption));
 }
 
+void TLabel::SetFocusControl(QWidget* control) {
+    setBuddy(control);
+}
+
 std::string TLabel::Caption() const {
     return text().toStdString();
 }

@@ -55,6 +55,7 @@ TForm1::TForm1() {
     SpinEdit1->SetFont({"ＭＳ Ｐゴシック", -13, TFontCharset::ShiftJis});
     SpinEdit1->SetTabOrder(1);
     SpinEdit1->OnChange = [this] { SpinEdit1Change(); };
+    Label1->SetFocusControl(SpinEdit1);
 
     OpenDialog1 = new TOpenDialog(this);
     SaveDialog1 = new TSaveDialog(this);

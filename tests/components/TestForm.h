@@ -33,6 +33,7 @@ class TestForm : public TForm {
         SpinEdit1->SetFont({"ＭＳ Ｐゴシック", -13, TFontCharset::ShiftJis});
         SpinEdit1->SetTabOrder(1);
         SpinEdit1->OnChange = [this] { ++changes; };
+        Label1->SetFocusControl(SpinEdit1);
     }
 
     // Loads, shows and activates the form.
