@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "cli/ExitStatus.h"
 #include "cli/FileIdentity.h"
 #include "cli/Names.h"
 #include "cli/Steps.h"
@@ -20,8 +21,6 @@
 namespace tabulix::cli {
 
 namespace {
-
-constexpr int ExitUsage = 2;
 
 // A command line that is wrong; what() says why.
 class UsageFault : public std::runtime_error {

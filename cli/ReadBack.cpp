@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/ExitStatus.h"
 #include "cli/OutputFile.h"
 #include "cli/Steps.h"
 #include "convert/ArrayReader.h"
@@ -20,10 +21,6 @@
 namespace tabulix::cli {
 
 namespace {
-
-constexpr int ExitDiffer = 1;
-constexpr int ExitFailure = 1;
-constexpr int ExitTrouble = 2;
 
 // Elements decoded, and bytes of the file compared or written, at a time.
 constexpr std::size_t Batch = 16 << 10;

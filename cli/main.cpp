@@ -10,6 +10,7 @@
 #include <variant>
 
 #include "cli/CommandLine.h"
+#include "cli/ExitStatus.h"
 #include "cli/Names.h"
 #include "cli/OutputFile.h"
 #include "cli/ReadBack.h"
@@ -21,13 +22,12 @@
 namespace {
 
 using namespace tabulix;
+using cli::ExitFailure;
 using cli::InStep;
 using cli::Options;
 using cli::Program;
 using cli::ShownInput;
 using cli::ShownOutput;
-
-constexpr int ExitFailure = 1;
 
 void WriteOutputs(const Options& options, const InputBytes& input) {
     const std::string& outputPath = options.output;
