@@ -4,7 +4,8 @@
 # writes <name>.c (<name>.cpp where <target>'s folder compiles no C), the array's source, and <name>.h,
 # its declaration with the element count, into a folder of the build tree that goes on <target>'s
 # include path, so `#include "<name>.h"` works. Both are made again whenever <input> or the converter
-# changes. NAME defaults to <input>'s file name made into a C identifier (as string(MAKE_C_IDENTIFIER)
+# changes; one whose text stays the same keeps its time, so that with Ninja, Ninja Multi-Config and
+# Makefiles alike only what the change touches is compiled again. NAME defaults to <input>'s file name made into a C identifier (as string(MAKE_C_IDENTIFIER)
 # does); two inputs of one file name in one target need a NAME each but one. WIDTH defaults to 4; CONST
 # declares the array const; LINE_ENDS (default crlf, the window's) says how the lines of both end. The array has C linkage, so C and C++ files use it alike. The folder is on
 # the include path of <target> and of what links it (inside this build), ahead of the system's: a NAME
@@ -71,14 +72,22 @@ function(tabulix_add_array target input)
         set(const_option --const)
     endif()
     file(MAKE_DIRECTORY "${folder}")
+    # The converter leaves a file whose new text equals its old as it is, time included, so that an
+    # input's change recompiles the array's source alone (the header's users too where the size
+    # changed). So the two files are byproducts: what the rule makes is a stamp of the run. As outputs,
+    # Makefiles would touch the second after every run and rerun the converter on every build after
+    # one that changed nothing. (With Makefiles a generated file deleted by hand comes back once the
+    # input changes or the stamp is deleted; Ninja makes it again at once.)
     add_custom_command(
-        OUTPUT "${source}" "${header}"
+        OUTPUT "${folder}/${arg_NAME}.stamp"
+        BYPRODUCTS "${source}" "${header}"
         COMMAND Tabulix::tabulix-convert --width ${arg_WIDTH} --name ${arg_NAME} ${const_option}
                 --line-ends ${arg_LINE_ENDS}
                 --header "${header}" "${input_path}" "${source}"
+        COMMAND "${CMAKE_COMMAND}" -E touch "${folder}/${arg_NAME}.stamp"
         DEPENDS "${input_path}" Tabulix::tabulix-convert
         COMMENT "Embedding ${input} as ${arg_NAME}"
         VERBATIM)
-    target_sources("${target}" PRIVATE "${source}" "${header}")
+    target_sources("${target}" PRIVATE "${source}" "${header}" "${folder}/${arg_NAME}.stamp")
     target_include_directories("${target}" PUBLIC "$<BUILD_INTERFACE:${folder}>")
 endfunction()

@@ -1,6 +1,6 @@
 # Builds the consumer project against TABULIX, runs its checks, changes the embedded file and checks
-# that a rebuild picks the change up, that the line ends are those asked for, and that a build with
-# nothing changed does nothing. Its CTest tests of a committed array text pass, then fail once the
+# that a rebuild picks the change up, compiling nothing but the arrays where the size stays, that the
+# line ends are those asked for, and that a build with nothing changed does nothing. Its CTest tests of a committed array text pass, then fail once the
 # text's file changes; the one given the header's size also when the file has only gained a zero byte.
 # With the source tree added, the consumer's `cmake --install` installs nothing of TABULIX's.
 #   cmake -DVIA=package|subdirectory|fetchcontent [-DCXX_ONLY=ON] -DTABULIX_SOURCE_DIR=...
@@ -31,15 +31,62 @@ endif()
 
 function(build_and_check)
     run(${CMAKE_COMMAND} --build "${WORK}/build")
+    set(last_output "${last_output}" PARENT_SCOPE)
     foreach(check IN LISTS checks)
-        run("${WORK}/build/${check}" "${WORK}/src/data.bin")
+        # A multi-configuration generator puts programs in a folder per configuration.
+        set(program "${WORK}/build/${check}")
+        if(NOT EXISTS "${program}")
+            set(program "${WORK}/build/Debug/${check}")
+        endif()
+        run("${program}" "${WORK}/src/data.bin")
     endforeach()
+endfunction()
+
+# The consumer's objects and generated files, each with its time.
+function(times out)
+    file(GLOB_RECURSE files "${WORK}/build/CMakeFiles/check_*.dir/*.o" "${WORK}/build/tabulix_arrays/*")
+    set(result)
+    foreach(file IN LISTS files)
+        file(TIMESTAMP "${file}" time "%s.%f")
+        list(APPEND result "${file}@${time}")
+    endforeach()
+    set(${out} "${result}" PARENT_SCOPE)
 endfunction()
 
 # Odd sizes, so the last 2-byte element is half filled.
 file(WRITE "${WORK}/src/data.bin" "first contents\n")
 run(${CMAKE_COMMAND} -S "${WORK}/src" -B "${WORK}/build" -G "${GENERATOR}" ${options})
 build_and_check()
+
+# New bytes of the same size: each array is made again once, and only the arrays' sources and objects
+# change; the headers, which hold only the size, keep their times, and the files that include them are
+# not compiled again.
+times(before)
+execute_process(COMMAND ${CMAKE_COMMAND} -E sleep 1.1)  # file times a coarse file system could tell
+file(WRITE "${WORK}/src/data.bin" "other contents\n")
+build_and_check()
+string(REGEX MATCHALL "Embedding data.bin as" embedded "${last_output}")
+list(LENGTH embedded runs)
+list(LENGTH checks arrays)
+if(NOT runs EQUAL arrays)
+    message(FATAL_ERROR "${arrays} arrays were made ${runs} times:\n${last_output}")
+endif()
+times(after)
+foreach(entry IN LISTS before)
+    string(REGEX REPLACE "@[^@]*$" "" file "${entry}")
+    list(FIND after "${entry}" same)
+    if(file MATCHES "tabulix_arrays/.*[.](c|cpp|stamp|o)$")
+        if(NOT same EQUAL -1)
+            message(FATAL_ERROR "${file} was not made again")
+        endif()
+    elseif(same EQUAL -1)
+        message(FATAL_ERROR "${file} changed with the array's bytes only:\n${last_output}")
+    endif()
+endforeach()
+run(${CMAKE_COMMAND} --build "${WORK}/build")
+if(last_output MATCHES "Embedding")
+    message(FATAL_ERROR "a build after one that made the arrays made them again:\n${last_output}")
+endif()
 
 # The committed array text matches its file, until the file changes.
 run(${CMAKE_CTEST_COMMAND} --test-dir "${WORK}/build" -C Debug)
@@ -63,6 +110,7 @@ build_and_check()
 
 # The line ends asked for: LF for blob, the default CR LF for data_bin.
 file(GLOB generated "${WORK}/build/tabulix_arrays/*/*")
+list(FILTER generated INCLUDE REGEX "[.](c|cpp|h)$")
 foreach(file IN LISTS generated)
     # As hexadecimal: file(READ) as text drops CRs.
     file(READ "${file}" hex HEX)
@@ -79,7 +127,7 @@ if(NOT made GREATER_EQUAL 2)
 endif()
 
 run(${CMAKE_COMMAND} --build "${WORK}/build" --verbose)
-if(last_output MATCHES "tabulix-convert")
+if(last_output MATCHES "Embedding|tabulix-convert --width")
     message(FATAL_ERROR "a build with nothing changed converted again:\n${last_output}")
 endif()
 if(NOT VIA STREQUAL "package")
