@@ -17,6 +17,12 @@
 // only once a key has moved it. A focused push button shows a dotted rectangle inside its face in its text
 // colour; a menu bar entered by keys (F10, Alt) draws its selected title highlighted, as an open one.
 //
+// Assistive technology: a numeric field is a spin button, named by the label that names it
+// (TLabel::SetFocusControl) and related to that label both ways, with its value, minimum, maximum and step;
+// its text stays readable and editable as a text field's (text put in that way is pasted, not typed); its
+// arrow buttons are drawn parts of it, no objects of their own. Setting its value is a step to that value.
+// Every other control keeps its caption as its name (a mnemonic's "&" left out).
+//
 // Fonts: a font description's family is asked for first, then FontFamilies()'s stand-ins; where none of
 // them is installed, any installed font that covers FontLanguage() (the captions and messages are
 // Japanese), so that the texts never show as missing-glyph boxes and a caption is drawn in one font.
