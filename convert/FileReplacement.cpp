@@ -504,7 +504,7 @@ void FileReplacement::Discard() noexcept {
     RemoveTemporary();
 }
 
-bool FileReplacement::CheckAgain() {
+bool FileReplacement::CheckAgain(int fresh) {
     const int folder = place_.folder.Get();
     struct stat st {};
     if (::fstatat(folder, place_.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
@@ -517,11 +517,8 @@ bool FileReplacement::CheckAgain() {
         return false;
     if (::faccessat(folder, place_.name.c_str(), W_OK, AT_EACCESS) != 0)
         ThrowFor(errno);
-    const FileDescriptor temporary(::openat(folder, temporary_.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-    if (temporary.Get() < 0)
-        ThrowFor(errno);
     try {
-        KeepPermissions(folder, place_.name, st, temporary.Get());
+        KeepPermissions(folder, place_.name, st, fresh);
     } catch (const PlaceChanged&) {
         return true;  // changed once more: looked at again
     }
@@ -534,6 +531,11 @@ void FileReplacement::Commit(bool undoable) {
     const SignalsHeld held;
     const int folder = place_.folder.Get();
     const char* name = place_.name.c_str();
+    // The new file itself, to be given the permissions of a file other than the one checked that it
+    // turns out to replace.
+    const FileDescriptor fresh(::openat(folder, temporary_.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    if (fresh.Get() < 0)
+        ThrowFor(errno);
     const auto committed = [&] {
         temporary_.clear();
         Unpublish(pending_);
@@ -542,7 +544,7 @@ void FileReplacement::Commit(bool undoable) {
         if (look == MaxLooks)
             ThrowFor(EAGAIN);
         if (!place_.exists) {
-            // Never over a file that took the name since it was found free.
+            // Never over a file that took the name since it was found free: that one is checked.
             if (::renameat2(folder, temporary_.c_str(), folder, name, RENAME_NOREPLACE) == 0) {
                 committed();
                 break;
@@ -560,30 +562,36 @@ void FileReplacement::Commit(bool undoable) {
             }
             if (errno != EEXIST)
                 ThrowFor(errno);
-            if (!CheckAgain())
+            if (!CheckAgain(fresh.Get()))
                 ThrowFor(EEXIST);
             continue;
         }
         // Swapped in one step, the old file taking the temporary name: the file's name is never
-        // missing, where the old file may not be moved nothing has changed, and the file swapped out is
-        // seen to be the file checked.
+        // missing, and where the old file may not be moved nothing has changed.
         if (::renameat2(folder, temporary_.c_str(), folder, name, RENAME_EXCHANGE) == 0) {
-            struct stat aside {};
-            if (::fstatat(folder, temporary_.c_str(), &aside, AT_SYMLINK_NOFOLLOW) == 0 &&
-                SameFile(aside, place_.st)) {
-                old_ = temporary_;
-                committed();
-                break;
-            }
-            // Another file had taken the name since it was checked: it goes back, and is checked.
-            if (::renameat2(folder, temporary_.c_str(), folder, name, RENAME_EXCHANGE) != 0)
+            old_ = temporary_;
+            committed();
+            // What held the name at that moment now stands under the temporary name, where nothing else
+            // goes. Where another program had put another file there since the check, the new file
+            // takes that one's permissions instead.
+            struct stat displaced {};
+            if (::fstatat(folder, old_.c_str(), &displaced, AT_SYMLINK_NOFOLLOW) != 0)
                 ThrowFor(errno);
-            if (!CheckAgain())
-                ThrowFor(EEXIST);
-            continue;
+            if (!SameFile(displaced, place_.st)) {
+                try {
+                    if (!S_ISREG(displaced.st_mode))
+                        ThrowFor(EEXIST);
+                    KeepPermissions(folder, old_, displaced, fresh.Get());
+                    place_.st = displaced;
+                } catch (...) {
+                    PutBack();
+                    throw;
+                }
+            }
+            break;
         }
         if (errno == ENOENT) {
-            if (!CheckAgain())
+            if (!CheckAgain(fresh.Get()))
                 ThrowFor(EEXIST);
             continue;
         }
@@ -593,7 +601,7 @@ void FileReplacement::Commit(bool undoable) {
         // have to be undone the old file is moved aside, never over another file.
         struct stat now {};
         if (::fstatat(folder, name, &now, AT_SYMLINK_NOFOLLOW) != 0 || !SameFile(now, place_.st)) {
-            if (!CheckAgain())
+            if (!CheckAgain(fresh.Get()))
                 ThrowFor(EEXIST);
             continue;
         }

@@ -2,8 +2,9 @@
 // Where a text for a path is written, by one rule for both programs, and replacing a file without ever
 // losing it: the new text goes to a temporary file beside the file (beside a link's target), which is
 // given the old file's permissions and renamed over it only once complete, so a failure leaves the old
-// file byte for byte. The file replaced is the file that was checked: where another takes its name in
-// between, the run checks again. Nothing existing is ever written in place. Everything is done relative
+// file byte for byte. What is written is what was checked: where another file takes the name in
+// between, the run looks again, and the new file takes the permissions of the file it does replace.
+// Nothing existing is ever written in place. Everything is done relative
 // to the folder, open, so that a path as long as the system takes still works with the longer temporary
 // name.
 //
@@ -73,10 +74,10 @@ class FileReplacement {
     bool SameAsOld() const noexcept;
     // Removes the temporary file and leaves the file as it is, its times included.
     void Discard() noexcept;
-    // Puts the closed temporary file in place of the file, the signals held back meanwhile. When
-    // undoable, the old file is kept under a temporary name until DropOld() or PutBack(). Throws
-    // EInOutError when the rename fails, everything as it was, and as OpenOutput does where the file
-    // changed and cannot be checked again.
+    // Puts the closed temporary file in place of the file, the signals held back meanwhile; never over
+    // a file other than one whose permissions it was given. When undoable, the old file is kept under
+    // a temporary name until DropOld() or PutBack(). Throws EInOutError when the rename fails,
+    // everything as it was, and as OpenOutput does where the file changed and cannot be checked again.
     void Commit(bool undoable);
     // After an undoable commit: puts the old file back (or removes the new one, where there was none);
     // where that fails, the old file keeps its temporary name.
@@ -89,9 +90,10 @@ class FileReplacement {
 
   private:
     friend class ReplacementLock;
-    // Takes another file that has come to stand at the name since it was checked; false where none
-    // can be taken (no regular file).
-    bool CheckAgain();
+    // Takes another file that has come to stand at the name since it was checked (or its going), its
+    // permissions given to the new file, open as fresh; false where none can be taken (no regular
+    // file).
+    bool CheckAgain(int fresh);
     void RemoveTemporary() noexcept;
 
     FilePlace place_;

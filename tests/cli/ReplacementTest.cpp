@@ -5,10 +5,12 @@
 
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <thread>
 
 #include "Nobody.h"
@@ -488,7 +490,11 @@ INSTANTIATE_TEST_SUITE_P(
                     SignalCase{"Quit", SIGQUIT, false}, SignalCase{"User1", SIGUSR1, false},
                     SignalCase{"Alarm", SIGALRM, false}, SignalCase{"CpuTimeLimit", SIGXCPU, false},
                     SignalCase{"RealTime", SIGRTMIN + 1, false},
-                    SignalCase{"HangUpUnderNohup", SIGHUP, true}),
+                    // Sent by another program, as a watchdog sends ABRT: not crashes of the program.
+                    SignalCase{"Abort", SIGABRT, false}, SignalCase{"SegvSent", SIGSEGV, false},
+                    SignalCase{"BusSent", SIGBUS, false}, SignalCase{"FpeSent", SIGFPE, false},
+                    SignalCase{"IllSent", SIGILL, false}, SignalCase{"Trap", SIGTRAP, false},
+                    SignalCase{"BadSystemCall", SIGSYS, false}, SignalCase{"HangUpUnderNohup", SIGHUP, true}),
     [](const testing::TestParamInfo<SignalCase>& info) { return std::string(info.param.name); });
 
 TEST(Replacement, AFailedAppendToStandardOutputKeepsWhatWasThere) {
@@ -522,6 +528,145 @@ TEST(Replacement, KeepsTheModeOfAReplacedFileAndGivesANewOneTheUsualMode) {
     EXPECT_EQ(Mode(scene.dir / "out.C"), 0604u);
     EXPECT_EQ(Mode(scene.dir / "fresh.C"), 0640u);
     EXPECT_EQ(Names(scene.dir.Path()), (std::set<std::string>{"in.bin", "out.C", "out.h", "fresh.C"}));
+}
+
+// What a shell command prints, or nothing where it fails.
+std::optional<std::string> Output(const std::string& command, const TempDir& dir) {
+    const std::string out = dir.Path().string() + ".command";
+    const int status = std::system(("(" + command + ") > '" + out + "' 2>/dev/null").c_str());
+    std::string text = ReadFile(out);
+    fs::remove(out);
+    return status == 0 ? std::optional(text) : std::nullopt;
+}
+
+// What makes up a file's permissions on Linux: its mode, ACL and extended attributes (owner and group in
+// the cases of another user's file above). A replaced file keeps them all, and gets none that it did
+// not have, not even the ACL the folder's default gives new files.
+TEST(Replacement, KeepsTheAccessControlListAndExtendedAttributes) {
+    Scene scene;
+    const std::string in = "cd '" + scene.dir.Path().string() + "' && ";
+    fs::create_directory(scene.dir / "shared");
+    WriteFile(scene.dir / "shared/plain.C", "old\n");
+    fs::permissions(scene.dir / "shared/plain.C", fs::perms::owner_read | fs::perms::owner_write);
+    if (!Output(in + "setfacl --set user::rw-,user:1000:rw-,group::r--,mask::rw-,other::--- out.C",
+                scene.dir) ||
+        !Output(in + "setfacl -d -m user:1000:rwx shared", scene.dir))
+        GTEST_SKIP() << "no ACLs on the temporary folder's file system (or no setfacl: package acl)";
+    if (!Output(in + "setfattr -n user.tag -v blue out.C", scene.dir))
+        GTEST_SKIP()
+            << "no user attributes on the temporary folder's file system (or no setfattr: package attr)";
+    const std::string permissions = in +
+                                    "stat -c %a out.C shared/plain.C && getfacl -cp out.C shared/plain.C && "
+                                    "getfattr -d out.C shared/plain.C";
+    const std::optional<std::string> before = Output(permissions, scene.dir);
+    ASSERT_TRUE(before);
+    for (const char* output : {"out.C", "shared/plain.C"}) {
+        const CliRun run = scene.Run({"-n", "x", "in.bin", output});
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_TRUE(ReadFile(scene.dir / output).ends_with("};\r\n"));
+    }
+    EXPECT_EQ(Output(permissions, scene.dir), before);
+    EXPECT_EQ(Names(scene.dir.Path() / "shared"), std::set<std::string>{"plain.C"});
+}
+
+// Starts the converter in folder without waiting for it.
+pid_t StartCli(const TempDir& folder, const std::vector<std::string>& args) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const int null = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+        if (::chdir(folder.Path().c_str()) != 0 || null < 0 || ::dup2(null, STDOUT_FILENO) < 0 ||
+            ::dup2(null, STDERR_FILENO) < 0)
+            ::_exit(123);
+        std::vector<char*> argv{const_cast<char*>(TABULIX_CONVERT_EXE)};
+        for (const auto& a : args)
+            argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        ::execv(TABULIX_CONVERT_EXE, argv.data());
+        ::_exit(127);
+    }
+    return child;
+}
+
+int ExitStatus(pid_t child) {
+    int raw = 0;
+    return ::waitpid(child, &raw, 0) == child && WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+}
+
+// Another program swaps OUTPUT with another file, over and over, while the converter checks and replaces
+// it. Whatever it finds, the converter never writes into a file it did not make: the old files' bytes
+// stay as they were (read through descriptors kept open on them), and each name ends with an old text
+// or a whole array.
+TEST(Replacement, AFileSwappedUnderTheChecksIsNeverWrittenInPlace) {
+    Scene scene;
+    const std::string array = JobText(scene.dir, scene.dir / "in.bin", 4, "out.C");
+    int failed = 0;
+    for (int round = 0; round < 40; ++round) {
+        SCOPED_TRACE(round);
+        WriteFile(scene.dir / "out.C", "old text\n");
+        WriteFile(scene.dir / "b.C", "other text\n");
+        const int oldOut = ::open((scene.dir / "out.C").c_str(), O_RDONLY | O_CLOEXEC);
+        const int oldB = ::open((scene.dir / "b.C").c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(oldOut, 0);
+        ASSERT_GE(oldB, 0);
+        std::atomic<bool> stop{false};
+        std::thread swapper([&] {
+            while (!stop)
+                ::renameat2(AT_FDCWD, (scene.dir / "out.C").c_str(), AT_FDCWD, (scene.dir / "b.C").c_str(),
+                            RENAME_EXCHANGE);
+        });
+        const int status = ExitStatus(StartCli(scene.dir, {"in.bin", "out.C"}));
+        stop = true;
+        swapper.join();
+        // A run that gave up after the file kept changing (EAGAIN) fails, and changes nothing either.
+        EXPECT_TRUE(status == 0 || status == 1) << status;
+        failed += status != 0;
+        const auto bytesOf = [](int fd) {
+            char text[64];
+            const ssize_t n = ::pread(fd, text, sizeof text, 0);
+            ::close(fd);
+            return std::string(text, static_cast<std::size_t>(std::max<ssize_t>(n, 0)));
+        };
+        EXPECT_EQ(bytesOf(oldOut), "old text\n");
+        EXPECT_EQ(bytesOf(oldB), "other text\n");
+        int arrays = 0;
+        for (const char* name : {"out.C", "b.C"}) {
+            const std::string text = ReadFile(scene.dir / name);
+            EXPECT_TRUE(text == "old text\n" || text == "other text\n" || text == array) << Shown(text);
+            arrays += text == array;
+        }
+        EXPECT_EQ(arrays, status == 0 ? 1 : 0);
+        EXPECT_EQ(Names(scene.dir.Path()), (std::set<std::string>{"b.C", "in.bin", "out.C", "out.h"}));
+    }
+    EXPECT_LT(failed, 40);
+}
+
+// Two runs with different inputs write the same OUTPUT and header at the same moment, many times: each
+// time, OUTPUT and header are one run's pair (the header's size is the array's).
+TEST(Replacement, TwoRunsAtOnceLeaveOneRunsPair) {
+    Scene scene;
+    WriteFile(scene.dir / "a.bin", RandomBytes(3000, 1));
+    WriteFile(scene.dir / "b.bin", RandomBytes(5000, 2));
+    std::map<std::string, std::string> arrays;  // the array's rows, by the header's size
+    for (const char* input : {"a.bin", "b.bin"}) {
+        const std::string job = JobText(scene.dir, scene.dir / input, 4, "out.C");
+        arrays[ReadFile(scene.dir / input).size() == 3000 ? "3000" : "5000"] = job.substr(job.find('\n') + 1);
+    }
+    for (int round = 0; round < 150; ++round) {
+        SCOPED_TRACE(round);
+        const pid_t first = StartCli(scene.dir, {"--header", "out.h", "a.bin", "out.C"});
+        const pid_t second = StartCli(scene.dir, {"--header", "out.h", "b.bin", "out.C"});
+        ASSERT_EQ(ExitStatus(first), 0);
+        ASSERT_EQ(ExitStatus(second), 0);
+        const std::string header = ReadFile(scene.dir / "out.h");
+        const std::size_t size = header.find("#define OUT_SIZE ");
+        ASSERT_NE(size, std::string::npos) << header;
+        const std::string bytes = header.substr(size + 17, 4);
+        ASSERT_TRUE(arrays.contains(bytes)) << header;
+        ASSERT_TRUE(ReadFile(scene.dir / "out.C").ends_with(arrays[bytes])) << "the header says " << bytes;
+        ASSERT_EQ(Names(scene.dir.Path()),
+                  (std::set<std::string>{"a.bin", "b.bin", "in.bin", "out.C", "out.h"}));
+        // A first run of the next round may find either text in place.
+    }
 }
 
 TEST(Replacement, ThroughASymbolicLinkTheTargetGetsTheText) {

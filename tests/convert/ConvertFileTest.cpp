@@ -3,18 +3,26 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <map>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "SmallFileSystem.h"
 #include "TempDir.h"
 #include "convert/Errors.h"
+#include "convert/FileReplacement.h"
 #include "convert/TextOutputFile.h"
 
 namespace tabulix::test {
@@ -95,6 +103,64 @@ TEST(ConvertFile, LongPathsAreNotCut) {
     WriteFile(input, "a");
     Convert(input, output, 1);
     EXPECT_EQ(ReadFile(output), "unsigned char\toutput[]={\r\n0x61};\r\n");
+}
+
+// The window ended by a signal in the middle of a conversion (a session's end sends TERM or HUP): it ends
+// at once, by that signal, and leaves the old output and no temporary file. The width is asked once the
+// output's temporary file exists, so the signal comes there; a fault the program raises itself goes to
+// the handler it had before (here one that exits 42).
+TEST(ConvertFile, ASignalLeavesTheOldOutputAndNoTemporaryFile) {
+    struct SignalCase {
+        const char* name;
+        int signal;
+        bool raisedByAFault;
+    };
+    for (const SignalCase& c :
+         {SignalCase{"terminated", SIGTERM, false}, SignalCase{"hung up", SIGHUP, false},
+          SignalCase{"interrupted", SIGINT, false}, SignalCase{"aborted", SIGABRT, false},
+          SignalCase{"SEGV sent", SIGSEGV, false}, SignalCase{"a fault", SIGSEGV, true}}) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        WriteFile(dir / "in.bin", "abc");
+        WriteFile(dir / "out.C", "old text\n");
+        const pid_t child = ::fork();
+        if (child == 0) {
+            const rlimit noCore{0, 0};
+            ::setrlimit(RLIMIT_CORE, &noCore);
+            if (c.raisedByAFault)
+                std::signal(SIGSEGV, [](int) { ::_exit(42); });
+            InstallSignalCleanup();
+            ConvertFile(
+                dir / "in.bin", [&](const std::string&) { return std::optional(dir / "out.C"); },
+                [&] {
+                    if (c.raisedByAFault) {
+                        // A real fault: a write to a page that may not be written.
+                        void* page = ::mmap(nullptr, 4096, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+                        *static_cast<volatile char*>(page) = 1;
+                    }
+                    ::pause();
+                    return 1;
+                });
+            ::_exit(0);
+        }
+        ASSERT_GT(child, 0);
+        if (!c.raisedByAFault) {
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+            while (Listing(dir).size() < 3 && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            ASSERT_EQ(Listing(dir).size(), 3u) << "no temporary file seen";
+            ::kill(child, c.signal);
+        }
+        int raw = 0;
+        ASSERT_EQ(::waitpid(child, &raw, 0), child);
+        if (c.raisedByAFault) {
+            EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 42) << raw;
+        } else {
+            EXPECT_TRUE(WIFSIGNALED(raw) && WTERMSIG(raw) == c.signal) << raw;
+        }
+        EXPECT_EQ(Listing(dir), (std::vector<std::string>{"in.bin", "out.C"}));
+        EXPECT_EQ(ReadFile(dir / "out.C"), "old text\n");
+    }
 }
 
 // On a small file system of its own: table.C (the input itself in some cases), an old out.C of mode 0640
