@@ -9,9 +9,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <xcb/xcb.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -19,6 +19,7 @@
 
 #include "tests/convert/TempDir.h"
 #include "tests/ui/XSession.h"
+#include "tests/ui/desktop/XClients.h"
 
 namespace tabulix::test {
 namespace {
@@ -137,22 +138,6 @@ bool IsDialogOf(const std::string& window, const std::string& main) {
                std::string::npos;
 }
 
-// Whether some client holds the root window's structure requests: a window manager has taken the screen.
-bool WindowManagerRuns() {
-    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
-    bool runs = false;
-    if (!xcb_connection_has_error(connection)) {
-        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
-        if (auto* attributes = xcb_get_window_attributes_reply(
-                connection, xcb_get_window_attributes(connection, root), nullptr)) {
-            runs = attributes->all_event_masks & XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT;
-            std::free(attributes);
-        }
-    }
-    xcb_disconnect(connection);
-    return runs;
-}
-
 struct WindowManager {
     const char* name;
     std::vector<std::string> command;  // none for a bare X server
@@ -187,7 +172,13 @@ class Desktop : public ::testing::TestWithParam<WindowManager> {
         screen_.emplace(std::to_string(kScreenWidth) + "x" + std::to_string(kScreenHeight) + "x24",
                         std::vector<std::string>{"-dpi", "96"});
         ASSERT_TRUE(screen_->Started()) << "Xvfb did not start";
-        // Nothing of the user's: the window manager's and the program's settings would live here.
+        XClients x;
+        ASSERT_TRUE(x.Connected()) << "no connection to the X server";
+        // Nothing of the user's: the window manager's and the program's settings would live here. It starts
+        // with what each window manager is told so that it opens nothing of its own (no wallpaper setter,
+        // no first-run box): only fluxbox needs telling; openbox, xfwm4, icewm, metacity and twm, started
+        // by themselves and not by their sessions, start nothing else.
+        std::filesystem::copy(TABULIX_WM_HOME, home_.Path(), std::filesystem::copy_options::recursive);
         ::setenv("HOME", home_.Path().c_str(), 1);
         ::setenv("XDG_CONFIG_HOME", (home_ / "config").c_str(), 1);
         ::setenv("NO_AT_BRIDGE", "1", 1);  // no accessibility bus for window managers built on GTK
@@ -196,11 +187,16 @@ class Desktop : public ::testing::TestWithParam<WindowManager> {
             windowManager_.emplace(wm.command, quiet, quiet);
             ::close(quiet);
             ASSERT_TRUE(WaitFor([&] {
-                return WindowManagerRuns() &&
+                return x.WindowManagerRuns() &&
                        (!wm.ewmh ||
                         Output("xprop -root _NET_SUPPORTING_WM_CHECK").find("# 0x") != std::string::npos);
             })) << "the window manager did not start";
+            ASSERT_TRUE(x.ManagesANewWindow()) << "the window manager does not manage new windows";
         }
+        // The program starts on a screen where nothing else holds the focus or could take it.
+        std::string other;
+        ASSERT_TRUE(WaitFor([&] { return (other = x.OtherProgramsWindow()).empty(); }))
+            << "another program's window is up: " << other;
         program_.emplace(std::vector<std::string>{TABULIX_PROGRAM});
         ASSERT_TRUE(WaitFor([this] { return !(main_ = FindWindow("TABULIX")).empty(); }))
             << "the window did not open";
@@ -216,13 +212,18 @@ class Desktop : public ::testing::TestWithParam<WindowManager> {
 
     // Waits for the window to be active. Where the keyboard follows the pointer (twm), the pointer goes onto
     // the window first, as its user's would.
-    bool BecomesActive(const std::string& window) const {
+    // Where it does not, it tells which window holds the focus.
+    ::testing::AssertionResult BecomesActive(const std::string& window) const {
         if (GetParam().focusFollowsPointer) {
             const Rect at = Geometry(window);
             Keys("mousemove 0 0 sleep 0.1 mousemove " + std::to_string(at.x + at.width / 2) + " " +
                  std::to_string(at.y + at.height / 2));
         }
-        return WaitFor([&] { return IsActive(window); });
+        if (WaitFor([&] { return IsActive(window); }))
+            return ::testing::AssertionSuccess();
+        const std::string focus = FocusWindow();
+        return ::testing::AssertionFailure()
+               << "the focus is on " << (focus.empty() ? "no window" : Output("xdotool getwindowname " + focus));
     }
 
     // Real key presses to the window that has the focus.
