@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "convert/Errors.h"
+#include "convert/MallocBuffer.h"
 #include "convert/RowFormat.h"
 #include "convert/TextOutputFile.h"
 
@@ -15,10 +16,7 @@ namespace tabulix {
 
 namespace {
 
-struct FreeText {
-    void operator()(char* p) const noexcept { std::free(p); }
-};
-using TextBuffer = std::unique_ptr<char, FreeText>;
+using TextBuffer = MallocBuffer<char>;
 
 TextBuffer AllocateText(std::size_t size) {
     TextBuffer text(static_cast<char*>(std::malloc(size)));

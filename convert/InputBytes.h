@@ -6,19 +6,17 @@
 #include <sys/types.h>
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <memory>
 #include <string>
+
+#include "convert/MallocBuffer.h"
 
 namespace tabulix {
 
 // The bytes of an input, followed by three zero bytes so that a last partial element reads zeros.
 class InputBytes {
   public:
-    struct Free {
-        void operator()(unsigned char* p) const noexcept { std::free(p); }
-    };
-    using Buffer = std::unique_ptr<unsigned char, Free>;
+    using Buffer = MallocBuffer<unsigned char>;
 
     InputBytes() = default;
     // Takes a buffer holding size bytes and at least three zero bytes after them.

@@ -5,12 +5,12 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <memory>
 #include <string>
 #include <string_view>
 
 #include "convert/FileDescriptor.h"
+#include "convert/MallocBuffer.h"
 
 namespace tabulix {
 
@@ -45,15 +45,11 @@ class TextOutputFile {
     void TakeBuffer();
     void CutToWholeBlocks();
 
-    struct FreeBuffer {
-        void operator()(char* p) const noexcept { std::free(p); }
-    };
-
     FileDescriptor fd_;
     std::uint64_t start_ = 0;    // where the text began: 0, or the offset of a descriptor given
     std::uint64_t written_ = 0;  // bytes of text that reached the file
     std::size_t used_ = 0;
-    std::unique_ptr<char, FreeBuffer> buffer_;
+    MallocBuffer<char> buffer_;
 };
 
 }  // namespace tabulix
