@@ -7,6 +7,7 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <optional>
 #include <string>
 #include <vector>
@@ -292,8 +293,13 @@ int RunReadBack(const ReadBack& run) {
         std::fprintf(stderr, "%s:%" PRIu64 ":%" PRIu64 ": %s\n%s: %s\n", source.c_str(), e.Line(), e.Column(),
                      e.what(), Program.data(), RefusalHint(run, head).c_str());
         return ExitTrouble;
+    } catch (const std::bad_alloc&) {
+        // Memory for the reading, outside any one file's step: the source's reading is what takes it.
+        std::fprintf(stderr, "%s: %s: cannot read the source: %s\n", Program.data(),
+                     ShownInput(check ? run.second : run.first).c_str(), std::strerror(ENOMEM));
+        return check ? ExitTrouble : ExitFailure;
     } catch (const std::exception& e) {
-        // A failed step, or (rarely) memory for a message; any temporary file is gone.
+        // A failed step; any temporary file is gone.
         std::fprintf(stderr, "%s: %s\n", Program.data(), e.what());
         return check ? ExitTrouble : ExitFailure;
     }

@@ -3,8 +3,11 @@
 // written besides them.
 
 #include <unistd.h>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <exception>
+#include <new>
 #include <optional>
 #include <string>
 #include <variant>
@@ -86,6 +89,10 @@ int main(int argc, char** argv) {
         return cli::RunReadBack(*run);
     try {
         Convert(std::get<Options>(parsed));
+    } catch (const std::bad_alloc&) {
+        // Memory outside any file's step (every step tells its own).
+        std::fprintf(stderr, "%s: %s\n", Program.data(), std::strerror(ENOMEM));
+        return ExitFailure;
     } catch (const std::exception& e) {
         // A StepFailure, or (rarely) memory for a name or a message: either way the temporary files have
         // been removed on the way out.

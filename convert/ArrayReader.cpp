@@ -20,6 +20,9 @@ constexpr std::size_t Capacity = 64 << 10;
 // end is refused where it stands.
 constexpr std::size_t Slack = 16;
 constexpr std::size_t ElementSpan = 14;
+// The longest identifier read: longer than any the programs write, a file's name (255 bytes) or a
+// --name argument (the system takes at most 128 KiB for one).
+constexpr std::size_t MaxIdentifier = 128 << 10;
 
 // The value of an upper-case hexadecimal digit; 0xFF for every other byte.
 constexpr std::array<unsigned char, 256> HexDigits = [] {
@@ -297,9 +300,9 @@ void ArrayReader::FirstLineEnd() {
     ExpectLineEnd();
 }
 
-std::string ArrayReader::RestOfLine() {
+std::string ArrayReader::RestOfLine(std::size_t most) {
     std::string line;
-    while (Fill(1) > 0 && *at_ != '\r' && *at_ != '\n')
+    while (line.size() <= most && Fill(1) > 0 && *at_ != '\r' && *at_ != '\n')
         line += *at_++;
     return line;
 }
@@ -329,7 +332,12 @@ void ArrayReader::ReadTypeWord() {
 }
 
 std::string ArrayReader::IdentifierBefore(std::string_view end) {
-    std::string line = RestOfLine();
+    // No longer than a name could be, so that a text whose first line never ends is refused once the
+    // longest has passed, its memory bounded.
+    std::string line = RestOfLine(MaxIdentifier + end.size());
+    if (line.size() > MaxIdentifier + end.size())
+        Refuse(at_, Quoted(end) + " and a line end: no array name is longer than " +
+                        std::to_string(MaxIdentifier) + " bytes");
     if (!line.ends_with(end))
         Refuse(at_, Quoted(end) + " at the end of the line");
     line.resize(line.size() - end.size());

@@ -88,7 +88,8 @@ class ArrayReader {
     void ExpectLineEnd();
     // The first line end, which decides the text's.
     void FirstLineEnd();
-    std::string RestOfLine();
+    // The line up to its end, or up to one byte more than most.
+    std::string RestOfLine(std::size_t most);
     void ReadTypeWord();
     // The rest of the line, which must end in end; what stands before it.
     std::string IdentifierBefore(std::string_view end);

@@ -8,7 +8,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <algorithm>
+#include <csignal>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "RunCli.h"
@@ -353,6 +355,32 @@ INSTANTIATE_TEST_SUITE_P(
                     1,
                     "tabulix-convert: /dev/full: cannot write the output: No space left on device\n"}),
     [](const testing::TestParamInfo<RefusedCase>& info) { return std::string(info.param.name); });
+
+// A text whose first line never ends, from a pipe: refused once no array name could be that long, its
+// memory bounded, instead of read until memory runs out.
+TEST(Check, AFirstLineThatNeverEndsIsRefused) {
+    TempDir dir;
+    WriteFile(dir / "in.bin", "abc");
+    ASSERT_EQ(::mkfifo((dir / "s.fifo").c_str(), 0600), 0);
+    std::signal(SIGPIPE, SIG_IGN);
+    std::thread writer([&] {
+        const int fd = ::open((dir / "s.fifo").c_str(), O_WRONLY | O_CLOEXEC);
+        std::string text = "unsigned char\t" + std::string(1 << 20, 'a');
+        // Until the reader has gone, or 64 MiB, far more than it may keep.
+        for (int i = 0; fd >= 0 && i < 64 && ::write(fd, text.data(), text.size()) > 0; ++i)
+            text.assign(1 << 20, 'a');
+        ::close(fd);
+    });
+    const CliRun run = RunCli(dir, {"--check", dir / "in.bin", dir / "s.fifo"});
+    writer.join();
+    std::signal(SIGPIPE, SIG_DFL);
+    EXPECT_EQ(run.status, 2);
+    const std::string column = std::to_string(14 + (128 << 10) + 4 + 2);
+    EXPECT_TRUE(run.err.starts_with(dir / ("s.fifo:1:" + column +
+                                           ": expected \"[]={\" and a line end: no array name is longer than "
+                                           "131072 bytes\n")))
+        << run.err;
+}
 
 TEST(Extract, GivesTheBytesBackAtEveryWidthWithAndWithoutSize) {
     TempDir dir;
