@@ -10,6 +10,7 @@
 #include "components/Accessibility.h"
 #include "components/ErrorBox.h"
 #include "components/FocusCues.h"
+#include "components/QtMessages.h"
 
 namespace tabulix {
 
@@ -80,6 +81,7 @@ TApplication::TApplication() {
     // The program's menu bars are always its own (TMainMenu). Said once here, Qt does not ask the session
     // bus for a global menu each time a bar is made, which cost about a millisecond before the window shows.
     QCoreApplication::setAttribute(Qt::AA_DontUseNativeMenuBar);
+    detail::DropRuntimeFolderWarnings();  // Qt tells them as the application object is made
     qt_ = std::make_unique<GuardedApplication>(qtArgc, qtArgv);
     // Only closing the main form or Terminate() ends the program, not the last box that closes.
     qt_->setQuitOnLastWindowClosed(false);

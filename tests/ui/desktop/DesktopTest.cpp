@@ -452,5 +452,24 @@ TEST_F(Wayland, WithAnXServerAsWellItRunsOnX) {
     EXPECT_TRUE(WaitFor([] { return !FindWindow("TABULIX").empty(); })) << "no window on the X server";
 }
 
+// Without XDG_RUNTIME_DIR (as under su, or in a bare X session), as root or not, a run prints nothing.
+TEST(Quiet, WithoutARuntimeFolderTheProgramPrintsNothing) {
+    VirtualScreen screen("1024x768x24");
+    ASSERT_TRUE(screen.Started()) << "Xvfb did not start";
+    TempDir home;
+    ::setenv("HOME", home.Path().c_str(), 1);
+    ::setenv("TMPDIR", home.Path().c_str(), 1);  // where Qt makes the runtime folder it falls back to
+    ::unsetenv("XDG_RUNTIME_DIR");
+    const std::string log = home / "stderr.log";
+    const int err = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    ASSERT_GE(err, 0);
+    {
+        Process program({TABULIX_PROGRAM}, err, err);
+        EXPECT_TRUE(WaitFor([] { return !FindWindow("TABULIX").empty(); })) << "no window";
+    }
+    ::close(err);
+    EXPECT_EQ(ReadFile(log), "");
+}
+
 }  // namespace
 }  // namespace tabulix::test
