@@ -382,6 +382,24 @@ TEST(Check, AFirstLineThatNeverEndsIsRefused) {
         << run.err;
 }
 
+// The command a refusal ends with writes the text again, also where the paths need quoting for the shell.
+TEST(Check, TheCommandInARefusalWritesTheTextAgain) {
+    TempDir dir;
+    const fs::path folder = dir / "it's a folder";
+    fs::create_directories(folder);
+    WriteFile(folder / "logo.bin", "abc");
+    WriteFile(folder / "logo.C", "/* logo */\r\n" + Abc2);
+    const CliRun refused = RunCli(dir, {"--check", folder / "logo.bin", folder / "logo.C"});
+    ASSERT_EQ(refused.status, 2);
+    const std::string said = "to write it again: tabulix-convert [OPTIONS] ";
+    const std::size_t at = refused.err.find(said);
+    ASSERT_NE(at, std::string::npos) << refused.err;
+    const std::string operands =
+        refused.err.substr(at + said.size(), refused.err.size() - at - said.size() - 1);
+    ASSERT_EQ(std::system(("'" TABULIX_CONVERT_EXE "' " + operands).c_str()), 0) << operands;
+    EXPECT_EQ(RunCli(dir, {"--check", folder / "logo.bin", folder / "logo.C"}).status, 0);
+}
+
 TEST(Extract, GivesTheBytesBackAtEveryWidthWithAndWithoutSize) {
     TempDir dir;
     for (const int width : {1, 2, 4}) {
