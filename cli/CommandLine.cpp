@@ -149,18 +149,18 @@ PlainArguments Plain(const CLI::App& app, int argc, char** argv) {
             const CLI::Option* option = app.get_option_no_throw(std::string(arg.substr(0, equals)));
             if (option == nullptr)
                 throw UsageFault("unrecognized option '" + std::string(arg) + "'");
+            if (!takesValue(option) && equals != std::string_view::npos)
+                throw UsageFault("option '" + option->get_name() + "' doesn't allow an argument");
             if (endsTheRun(option))
                 return {{option->get_name()}, {}};
             options.push_back(option->get_name());
-            if (!takesValue(option)) {
+            if (takesValue(option)) {
                 if (equals != std::string_view::npos)
-                    throw UsageFault("option '" + option->get_name() + "' doesn't allow an argument");
-            } else if (equals != std::string_view::npos) {
-                options.emplace_back(arg.substr(equals + 1));
-            } else if (i + 1 < argc) {
-                options.emplace_back(argv[++i]);
-            } else {
-                throw UsageFault("option '" + option->get_name() + "' requires an argument");
+                    options.emplace_back(arg.substr(equals + 1));
+                else if (i + 1 < argc)
+                    options.emplace_back(argv[++i]);
+                else
+                    throw UsageFault("option '" + option->get_name() + "' requires an argument");
             }
         } else {
             // Short options, several to an argument; one that takes a value takes the rest of the argument

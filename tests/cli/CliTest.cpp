@@ -84,6 +84,7 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"UnknownShortOption", {"-x", "{d}/in.bin"}, "invalid option -- 'x'"},
         UsageCase{
             "ValueForAFlag", {"--const=no", "{d}/in.bin"}, "option '--const' doesn't allow an argument"},
+        UsageCase{"ValueForHelp", {"--help=all"}, "option '--help' doesn't allow an argument"},
         UsageCase{"Width3", {"-w", "3", "{d}/in.bin"}, "--width: width must be 1, 2 or 4, not \"3\""},
         UsageCase{
             "WidthWithSign", {"--width=+4", "{d}/in.bin"}, "--width: width must be 1, 2 or 4, not \"+4\""},
