@@ -40,7 +40,9 @@ int CodeForErrno(int err) {
         case ENXIO:
             return CodeAccessDenied;
         case ENOSPC:
+#ifdef EDQUOT  // Windows' C runtime has no disk quotas
         case EDQUOT:
+#endif
         case EFBIG:
             return CodeDiskFull;
         default:
