@@ -1,9 +1,6 @@
 #include "cli/ReadBack.h"
 
-#include <fcntl.h>
-#include <unistd.h>
 #include <algorithm>
-#include <cerrno>
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
@@ -16,8 +13,7 @@
 #include "cli/OutputFile.h"
 #include "cli/Steps.h"
 #include "convert/ArrayReader.h"
-#include "convert/ErrnoCodes.h"
-#include "convert/FileDescriptor.h"
+#include "convert/InputFile.h"
 
 namespace tabulix::cli {
 
@@ -27,34 +23,6 @@ namespace {
 constexpr std::size_t Batch = 16 << 10;
 // The source's first bytes, kept to tell a binary file: as many as version control looks at.
 constexpr std::size_t HeadSize = 8000;
-
-// A file read in pieces as they are needed, or standard input for "-". Any file that can be read will do.
-class InputStream {
-  public:
-    explicit InputStream(const std::string& path) {
-        if (path == "-")
-            return;
-        owned_ = FileDescriptor(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-        if (owned_.Get() < 0)
-            ThrowForOpenErrno(path, false);
-        fd_ = owned_.Get();
-    }
-
-    // Up to size bytes; 0 only at the end.
-    std::size_t Read(void* buffer, std::size_t size) {
-        for (;;) {
-            const ssize_t n = ::read(fd_, buffer, size);
-            if (n >= 0)
-                return static_cast<std::size_t>(n);
-            if (errno != EINTR)
-                ThrowForErrno();
-        }
-    }
-
-  private:
-    FileDescriptor owned_;
-    int fd_ = STDIN_FILENO;
-};
 
 // An element as the text writes it: "0x" and 2·width upper-case digits of its little-endian bytes.
 std::string ElementText(const unsigned char* bytes, std::size_t width) {
@@ -68,10 +36,10 @@ std::string ElementText(const unsigned char* bytes, std::size_t width) {
 
 // The source's text, read as the reader asks; a failed read is a failed step. Its first bytes are kept in
 // head, to tell what kind of file a refused text is.
-ReadText SourceText(InputStream& source, const std::string& shown, std::string& head) {
+ReadText SourceText(InputFile& source, const std::string& shown, std::string& head) {
     return [&source, shown, &head](char* buffer, std::size_t size) {
-        const std::size_t n =
-            InStep(shown, "cannot read the source", [&] { return source.Read(buffer, size); });
+        const std::size_t n = InStep(shown, "cannot read the source",
+                                     [&] { return source.Read(reinterpret_cast<unsigned char*>(buffer), size); });
         head.append(buffer, std::min(n, HeadSize - std::min(HeadSize, head.size())));
         return n;
     };
@@ -140,9 +108,8 @@ class SizeRule {
 int Check(const ReadBack& run, std::string& head) {
     const std::string inputShown = ShownInput(run.first);
     const std::string sourceShown = ShownInput(run.second);
-    InputStream input = InStep(inputShown, "cannot read the input", [&] { return InputStream(run.first); });
-    InputStream source =
-        InStep(sourceShown, "cannot read the source", [&] { return InputStream(run.second); });
+    InputFile input = InStep(inputShown, "cannot read the input", [&] { return OpenInput(run.first); });
+    InputFile source = InStep(sourceShown, "cannot read the source", [&] { return OpenInput(run.second); });
     ArrayReader reader(SourceText(source, sourceShown, head));
     const auto width = static_cast<std::size_t>(Bytes(reader.Text().width));
 
@@ -222,8 +189,7 @@ int Check(const ReadBack& run, std::string& head) {
 int Extract(const ReadBack& run, std::string& head) {
     const std::string sourceShown = ShownInput(run.first);
     const std::string outputShown = ShownOutput(run.second);
-    InputStream source =
-        InStep(sourceShown, "cannot read the source", [&] { return InputStream(run.first); });
+    InputFile source = InStep(sourceShown, "cannot read the source", [&] { return OpenInput(run.first); });
     ArrayReader reader(SourceText(source, sourceShown, head));
     const auto width = static_cast<std::size_t>(Bytes(reader.Text().width));
 

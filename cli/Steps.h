@@ -1,5 +1,6 @@
 #pragma once
-// How the command line tells a failed file step: "FILE: what failed: the system's description".
+// How the command line tells a failed file step: "FILE: what failed: the system's description", and
+// how it names and opens the files of its steps.
 
 #include <cerrno>
 #include <cstring>
@@ -9,6 +10,7 @@
 #include <string_view>
 
 #include "convert/Errors.h"
+#include "convert/InputFile.h"
 
 namespace tabulix::cli {
 
@@ -20,6 +22,11 @@ inline std::string ShownInput(const std::string& path) {
 }
 inline std::string ShownOutput(const std::string& path) {
     return path == "-" ? "standard output" : path;
+}
+
+// An input or a source opened for reading, whatever file it is; "-" is standard input.
+inline InputFile OpenInput(const std::string& path) {
+    return path == "-" ? InputFile::StandardInput() : InputFile(path, InputKinds::Any);
 }
 
 // A failed step, told as "FILE: what failed: the system's description", as other tools tell it (the

@@ -2,14 +2,16 @@
 // bytes as the window; every option changes only what stands before the element rows, or what is
 // written besides them.
 
-#include <unistd.h>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <exception>
 #include <new>
 #include <optional>
+#include <span>
 #include <string>
+#include <utility>
 #include <variant>
 
 #include "cli/CommandLine.h"
@@ -19,7 +21,7 @@
 #include "cli/ReadBack.h"
 #include "cli/Steps.h"
 #include "convert/ArrayWriter.h"
-#include "convert/InputBytes.h"
+#include "convert/ByteSource.h"
 #include "convert/TextOutputFile.h"
 
 namespace {
@@ -32,7 +34,21 @@ using cli::Program;
 using cli::ShownInput;
 using cli::ShownOutput;
 
-void WriteOutputs(const Options& options, const InputBytes& input) {
+// The input's pieces, a failed read told as the input's step though it comes while the output is
+// written.
+class ToldInput final : public ByteSource {
+  public:
+    ToldInput(ByteSource& input, std::string shown) : input_(input), shown_(std::move(shown)) {}
+    std::span<const unsigned char> Next() override {
+        return InStep(shown_, "cannot read the input", [&] { return input_.Next(); });
+    }
+
+  private:
+    ByteSource& input_;
+    std::string shown_;
+};
+
+void WriteOutputs(const Options& options, ByteSource& input) {
     const std::string& outputPath = options.output;
     const std::string& name = options.name;
 
@@ -44,17 +60,18 @@ void WriteOutputs(const Options& options, const InputBytes& input) {
                [&] { header.emplace(*options.header); });
     std::optional<cli::OutputFile> output;
     InStep(ShownOutput(outputPath), "cannot create the output", [&] { output.emplace(outputPath); });
-    InStep(ShownOutput(outputPath), "cannot write the output", [&] {
+    const std::uint64_t size = InStep(ShownOutput(outputPath), "cannot write the output", [&] {
         const ArrayHead head{.constant = options.constant,
                              .declaredFirst = options.constant || options.header};
-        WriteArraySource(output->Text(), input.Data(), input.Size(), options.width, name, head,
-                         options.lineEnd);
+        const std::uint64_t count =
+            WriteArraySource(output->Text(), input, options.width, name, head, options.lineEnd);
         output->Close();
+        return count;
     });
     if (header) {
         const std::string& path = *options.header;
         InStep(ShownOutput(path), "cannot write the header", [&] {
-            WriteArrayHeader(header->Text(), input.Size(), options.width, name, options.constant,
+            WriteArrayHeader(header->Text(), size, options.width, name, options.constant,
                              cli::HeaderGuard(name), options.lineEnd);
             header->Close();
         });
@@ -69,13 +86,15 @@ void WriteOutputs(const Options& options, const InputBytes& input) {
 }
 
 // The steps in their order, each checked as it runs, so the first to fail is the failure told: the
-// input is read whole and closed before any output is created.
+// input is opened first, then the outputs are created, and the input is read through one buffer as the
+// text is written. A file gets its text only once complete (a failed read leaves it as it was); standard
+// output, a pipe or a device gets the text as it is made.
 void Convert(const Options& options) {
-    const bool fromStdin = options.input == "-";
-    const InputBytes input = InStep(ShownInput(options.input), "cannot read the input", [&] {
-        return fromStdin ? ReadWholeDescriptor(STDIN_FILENO) : ReadAnyFile(options.input);
-    });
-    WriteOutputs(options, input);
+    const std::string shown = ShownInput(options.input);
+    StreamedInput input =
+        InStep(shown, "cannot read the input", [&] { return StreamedInput(cli::OpenInput(options.input)); });
+    ToldInput told(input, shown);
+    WriteOutputs(options, told);
 }
 
 }  // namespace

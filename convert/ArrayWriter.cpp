@@ -1,29 +1,20 @@
 #include "convert/ArrayWriter.h"
 
 #include <algorithm>
-#include <cstdlib>
+#include <cstring>
 #include <initializer_list>
-#include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 
+#include "convert/ByteSource.h"
 #include "convert/Errors.h"
-#include "convert/MallocBuffer.h"
 #include "convert/RowFormat.h"
 #include "convert/TextOutputFile.h"
 
 namespace tabulix {
 
 namespace {
-
-using TextBuffer = MallocBuffer<char>;
-
-TextBuffer AllocateText(std::size_t size) {
-    TextBuffer text(static_cast<char*>(std::malloc(size)));
-    if (!text)
-        throw EOutOfMemory();
-    return text;
-}
 
 // Writes whole lines, each of its parts and the line end.
 class Lines {
@@ -40,33 +31,56 @@ class Lines {
     std::string_view end_;
 };
 
-// The element rows for count > 0 bytes: every row but the last is full and goes through the fast
-// formatter a chunk at a time into one buffer, which the file takes without copying; the last row and
-// the array's end follow.
-void WriteRows(TextOutputFile& out, const unsigned char* bytes, std::uint64_t count, ElementWidth width,
-               LineEnd lineEnd) {
-    const std::uint64_t rowBytes = ElementsPerRow * static_cast<std::uint64_t>(Bytes(width));
-    const std::uint64_t fullRows = (ElementCount(count, width) - 1) / ElementsPerRow;
+// The element rows and the array's end, the bytes taken from input as they come; returns their count.
+// A row is written only once a byte after it has come: the last row, full or not, ends the array and
+// is written differently. So the bytes after the last row written (up to a row) are held back from one
+// piece to the next. Full rows go through the fast formatter straight into the file's buffer; after each
+// piece the file passes on what it can (a pipe gets the text as it is made).
+std::uint64_t WriteRows(Lines& line, TextOutputFile& out, ByteSource& input, ElementWidth width,
+                        LineEnd lineEnd) {
+    const std::size_t rowBytes = ElementsPerRow * static_cast<std::size_t>(Bytes(width));
     const std::size_t rowChars = FullRowChars(width, lineEnd);
-    const std::uint64_t chunkRows = ChunkChars / rowChars;
+    static_assert(TextOutputFile::MinRoom >= FullRowChars(ElementWidth::Four) + RowSlack);
     const RowFormatter formatter = FastestRowFormatter();
-
-    if (fullRows > 0) {
-        const TextBuffer text =
-            AllocateText(static_cast<std::size_t>(std::min(chunkRows, fullRows)) * rowChars + RowSlack);
-        for (std::uint64_t first = 0; first < fullRows; first += chunkRows) {
-            const std::uint64_t rows = std::min(chunkRows, fullRows - first);
-            const char* end =
-                FormatFullRows(text.get(), bytes + first * rowBytes, rows, width, lineEnd, formatter);
-            out.Write(text.get(), static_cast<std::size_t>(end - text.get()));
+    const auto writeRows = [&](const unsigned char* bytes, std::uint64_t rows) {
+        while (rows > 0) {
+            const std::span<char> room = out.Room();
+            const std::uint64_t n = std::min<std::uint64_t>(rows, (room.size() - RowSlack) / rowChars);
+            const char* end = FormatFullRows(room.data(), bytes, n, width, lineEnd, formatter);
+            out.Wrote(static_cast<std::size_t>(end - room.data()));
+            bytes += n * rowBytes;
+            rows -= n;
         }
-    }
+    };
 
+    unsigned char held[ElementsPerRow * 4];
+    std::size_t heldSize = 0;
+    std::uint64_t count = 0;
+    for (std::span<const unsigned char> piece; !(piece = input.Next()).empty();) {
+        count += piece.size();
+        if (heldSize > 0) {
+            const std::size_t taken = std::min(rowBytes - heldSize, piece.size());
+            std::memcpy(held + heldSize, piece.data(), taken);
+            heldSize += taken;
+            piece = piece.subspan(taken);
+            if (piece.empty())
+                continue;
+            writeRows(held, 1);
+        }
+        const std::uint64_t rows = (piece.size() - 1) / rowBytes;
+        writeRows(piece.data(), rows);
+        heldSize = piece.size() - static_cast<std::size_t>(rows) * rowBytes;
+        std::memcpy(held, piece.data() + rows * rowBytes, heldSize);
+        out.Flow();
+    }
+    if (count == 0) {
+        line({"};"});
+        return 0;
+    }
     char last[FullRowChars(ElementWidth::Four) + 2 + RowSlack];
-    const std::uint64_t done = fullRows * rowBytes;
-    const char* end =
-        FormatLastRow(last, bytes + done, static_cast<std::size_t>(count - done), width, lineEnd);
+    const char* end = FormatLastRow(last, held, heldSize, width, lineEnd);
     out.Write(last, static_cast<std::size_t>(end - last));
+    return count;
 }
 
 // "extern", the qualified type word, the identifier and the bounds, then ";".
@@ -114,18 +128,20 @@ std::string_view TypeWord(ElementWidth width) noexcept {
     return "unsigned int\t";
 }
 
-void WriteArraySource(TextOutputFile& out, const unsigned char* bytes, std::uint64_t count,
-                      ElementWidth width, std::string_view identifier, const ArrayHead& head,
-                      LineEnd lineEnd) {
+std::uint64_t WriteArraySource(TextOutputFile& out, ByteSource& input, ElementWidth width,
+                               std::string_view identifier, const ArrayHead& head, LineEnd lineEnd) {
     Lines line(out, lineEnd);
     if (head.declaredFirst)
         WriteLinkageDeclaration(line, width, identifier, head.constant);
     line({head.constant ? "const " : "", TypeWord(width), identifier, "[]={"});
-    if (count == 0) {
-        line({"};"});
-        return;
-    }
-    WriteRows(out, bytes, count, width, lineEnd);
+    return WriteRows(line, out, input, width, lineEnd);
+}
+
+void WriteArraySource(TextOutputFile& out, const unsigned char* bytes, std::uint64_t count,
+                      ElementWidth width, std::string_view identifier, const ArrayHead& head,
+                      LineEnd lineEnd) {
+    BufferSource input(bytes, count);
+    WriteArraySource(out, input, width, identifier, head, lineEnd);
 }
 
 std::uint64_t ElementCount(std::uint64_t count, ElementWidth width) noexcept {

@@ -14,11 +14,8 @@
 
 namespace tabulix {
 
+class ByteSource;
 class TextOutputFile;
-
-// The rows are formatted in chunks of whole rows, about this many characters each; the file takes each
-// chunk in one call, without copying it. Measured from 128 KiB to 4 MiB: 2 MiB wrote fastest.
-inline constexpr std::size_t ChunkChars = 2 << 20;
 
 // The element type with the tab after it, as the first line has it: "unsigned char\t", "unsigned
 // short\t" or "unsigned int\t".
@@ -35,9 +32,14 @@ struct ArrayHead {
     bool declaredFirst = false;
 };
 
-// Writes the array source for bytes[0, count) at the width under the identifier, unchanged.
-// Missing high bytes of a last partial element are 0. An empty input gives the first line and "};".
-// Every line ends in lineEnd; the window's is CR LF.
+// Writes the array source for the bytes input hands out, at the width under the identifier, and returns
+// their count; the text is written as they come, in one pass. Missing high bytes of a last partial
+// element are 0. An empty input gives the first line and "};". Every line ends in lineEnd; the window's
+// is CR LF.
+std::uint64_t WriteArraySource(TextOutputFile& out, ByteSource& input, ElementWidth width,
+                               std::string_view identifier, const ArrayHead& head = {},
+                               LineEnd lineEnd = LineEnd::CrLf);
+// The same for bytes[0, count), in memory.
 void WriteArraySource(TextOutputFile& out, const unsigned char* bytes, std::uint64_t count,
                       ElementWidth width, std::string_view identifier, const ArrayHead& head = {},
                       LineEnd lineEnd = LineEnd::CrLf);

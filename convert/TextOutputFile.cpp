@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/uio.h>
 #include <unistd.h>
 #include <algorithm>
 #include <cerrno>
@@ -29,6 +28,7 @@ bool AtFileSizeLimit(std::uint64_t offset) {
 
 TextOutputFile::TextOutputFile(const std::string& path) {
     TakeBuffer();  // before the file is created, so a failure here leaves no file behind
+    text_ = buffer_.get();
     // O_NONBLOCK only for the open, so a FIFO without a reader fails (ENXIO) instead of hanging; devices
     // such as /dev/full stay allowed.
     fd_ = FileDescriptor(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_CLOEXEC, 0666));
@@ -37,6 +37,7 @@ TextOutputFile::TextOutputFile(const std::string& path) {
     const int flags = ::fcntl(fd_.Get(), F_GETFL);
     if (flags < 0 || ::fcntl(fd_.Get(), F_SETFL, flags & ~O_NONBLOCK) != 0)
         ThrowForErrno();
+    LearnKind();
 }
 
 TextOutputFile::TextOutputFile(FileDescriptor fd) : fd_(std::move(fd)) {
@@ -51,35 +52,39 @@ TextOutputFile::TextOutputFile(FileDescriptor fd) : fd_(std::move(fd)) {
     else
         start = ::lseek(fd_.Get(), 0, SEEK_CUR);
     start_ = start > 0 ? static_cast<std::uint64_t>(start) : 0;
+    text_ = buffer_.get() + start_ % 64;
+    LearnKind();
 }
 
 void TextOutputFile::Write(const char* text, std::size_t size) {
-    if (size < DirectSize && size < BufferSize - used_) {
-        std::memcpy(buffer_.get() + used_, text, size);
-        used_ += size;
-        return;
+    while (size > 0) {
+        const std::size_t n = std::min(size, BufferSize - used_);
+        std::memcpy(text_ + used_, text, n);
+        text += n;
+        size -= n;
+        Wrote(n);
     }
-    // The buffer and this piece hold at least one whole block: send both up to the last whole block in
-    // one call and keep the rest (under one block) for later.
-    const std::size_t send = (used_ + size) / BlockSize * BlockSize - used_;
-    WriteOut(text, send);
-    used_ = size - send;
-    std::memcpy(buffer_.get(), text + send, used_);
+}
+
+void TextOutputFile::Wrote(std::size_t size) {
+    used_ += size;
+    if (used_ >= BufferSize)
+        WriteOut(BufferSize);
+}
+
+void TextOutputFile::Flow() {
+    WriteOut(regular_ ? used_ / BlockSize * BlockSize : used_);
 }
 
 void TextOutputFile::Close() {
-    WriteOut(nullptr, 0);
-    used_ = 0;
+    WriteOut(used_);
     if (::close(fd_.Release()) != 0)
         ThrowForErrno();
 }
 
-void TextOutputFile::WriteOut(const char* text, std::size_t size) {
-    iovec parts[2] = {{buffer_.get(), used_}, {const_cast<char*>(text), size}};
-    iovec* next = used_ > 0 ? parts : parts + 1;
-    int left = (used_ > 0 ? 1 : 0) + (size > 0 ? 1 : 0);
-    while (left > 0) {
-        const ssize_t n = ::writev(fd_.Get(), next, left);
+void TextOutputFile::WriteOut(std::size_t size) {
+    for (std::size_t done = 0; done < size;) {
+        const ssize_t n = ::write(fd_.Get(), text_ + done, size - done);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0) {
@@ -89,30 +94,28 @@ void TextOutputFile::WriteOut(const char* text, std::size_t size) {
             throw EInOutError(n < 0 ? CodeForErrno(err) : CodeDiskFull, err);
         }
         written_ += static_cast<std::uint64_t>(n);
+        done += static_cast<std::size_t>(n);
         // At the file size limit a further write would end the process (SIGXFSZ): stop here instead.
-        if (static_cast<std::size_t>(n) < next->iov_len + (left > 1 ? next[1].iov_len : 0) &&
-            AtFileSizeLimit(start_ + written_)) {
+        if (done < size && AtFileSizeLimit(start_ + written_)) {
             CutToWholeBlocks();
             throw EInOutError(CodeDiskFull, EFBIG);
         }
-        for (auto done = static_cast<std::size_t>(n); done > 0;) {
-            const std::size_t step = std::min(done, next->iov_len);
-            next->iov_base = static_cast<char*>(next->iov_base) + step;
-            next->iov_len -= step;
-            done -= step;
-            if (next->iov_len == 0) {
-                ++next;
-                --left;
-            }
-        }
     }
+    used_ -= size;
+    std::memmove(text_, text_ + size, used_);
 }
 
 void TextOutputFile::TakeBuffer() {
-    // Pages never written stay with the system.
-    buffer_.reset(static_cast<char*>(std::malloc(BufferSize)));
+    // Aligned, so that the text can stand where it will within 64 bytes; pages never written stay with
+    // the system.
+    buffer_.reset(static_cast<char*>(std::aligned_alloc(64, Capacity + 64)));
     if (!buffer_)
         throw EOutOfMemory();
+}
+
+void TextOutputFile::LearnKind() {
+    struct stat st {};
+    regular_ = ::fstat(fd_.Get(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 void TextOutputFile::CutToWholeBlocks() {

@@ -1,5 +1,6 @@
-// The array reader on any text: what it reads is written again by the writer as the very same text, and
-// what it refuses it refuses at a line and column inside the text (or at its end) on the line named.
+// The array reader on any text: what it reads is written again by the writer as the very same text (the
+// bytes handed to the writer in pieces of a size taken from the text's length), and what it refuses it
+// refuses at a line and column inside the text (or at its end) on the line named.
 // The text arrives in pieces of a size taken from its length, so that pieces end anywhere, and is read
 // with the portable rows and the fastest ones, which must agree to the byte and the column.
 
@@ -10,11 +11,13 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "convert/ArrayReader.h"
 #include "convert/ArrayWriter.h"
+#include "convert/ByteSource.h"
 #include "convert/TextOutputFile.h"
 
 namespace {
@@ -24,14 +27,30 @@ void Check(bool condition) {
         std::abort();
 }
 
-// The writer's text for the array read, in memory.
-std::string Rewritten(const std::vector<unsigned char>& bytes, const tabulix::ArrayText& text) {
+// The bytes in pieces of one size, as a file read through a small buffer hands them.
+class Pieces final : public tabulix::ByteSource {
+  public:
+    Pieces(const std::vector<unsigned char>& bytes, std::size_t size) : bytes_(bytes), size_(size) {}
+    std::span<const unsigned char> Next() override {
+        const std::size_t n = std::min(size_, bytes_.size() - at_);
+        at_ += n;
+        return {bytes_.data() + at_ - n, n};
+    }
+
+  private:
+    const std::vector<unsigned char>& bytes_;
+    std::size_t size_, at_ = 0;
+};
+
+// The writer's text for the array read, in memory, the bytes handed in pieces of piece bytes.
+std::string Rewritten(const std::vector<unsigned char>& bytes, const tabulix::ArrayText& text, std::size_t piece) {
     const int fd = memfd_create("array", 0);
     Check(fd >= 0);
     {
         tabulix::TextOutputFile out{tabulix::FileDescriptor(dup(fd))};
-        tabulix::WriteArraySource(out, bytes.data(), bytes.size(), text.width, text.identifier, text.head,
-                                  text.lineEnd);
+        Pieces input(bytes, piece);
+        Check(tabulix::WriteArraySource(out, input, text.width, text.identifier, text.head, text.lineEnd) ==
+              bytes.size());
         out.Close();
     }
     std::string written(static_cast<std::size_t>(lseek(fd, 0, SEEK_END)), '\0');
@@ -88,7 +107,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Check(reading.refused == other.refused);
     if (!reading.refused) {
         Check(reading.bytes == other.bytes);
-        Check(Rewritten(reading.bytes, reading.text) == text);
+        Check(Rewritten(reading.bytes, reading.text, 1 + size % 67) == text);
         return 0;
     }
     Check(reading.line == other.line && reading.column == other.column && reading.message == other.message);

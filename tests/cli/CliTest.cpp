@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <cerrno>
@@ -390,6 +391,54 @@ TEST(Writes, AnyReadableInputToItsEnd) {
         ASSERT_EQ(std::system(("bash '" + (dir / "run.sh") + "'").c_str()), 0) << script;
         EXPECT_TRUE(ReadFile(dir / "out.txt") == c.out) << c.name;
     }
+}
+
+// Standard output gets the text as it is made, as from any filter: the rows of the bytes that came are
+// there while the input is still open; only the last row waits for its end.
+TEST(Writes, StandardOutputGetsTheTextAsTheInputComes) {
+    TempDir dir;
+    WriteFile(dir / "p.bin", RandomBytes(100, 14));
+    const std::string job = JobText(dir, dir / "p.bin", 1, "p.C");
+    std::size_t rowsEnd = 0;
+    for (int line = 0; line < 13; ++line)  // the first line and twelve full rows
+        rowsEnd = job.find('\n', rowsEnd) + 1;
+    int in[2], out[2];
+    ASSERT_EQ(::pipe2(in, O_CLOEXEC), 0);
+    ASSERT_EQ(::pipe2(out, O_CLOEXEC), 0);
+    const pid_t converter = ::fork();
+    if (converter == 0) {
+        if (::dup2(in[0], STDIN_FILENO) < 0 || ::dup2(out[1], STDOUT_FILENO) < 0)
+            ::_exit(123);
+        ::execl(TABULIX_CONVERT_EXE, TABULIX_CONVERT_EXE, "-w1", "-n", "p", "-", "-", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(in[0]);
+    ::close(out[1]);
+    const std::string bytes = ReadFile(dir / "p.bin");
+    ASSERT_EQ(::write(in[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    std::string got;
+    // False at the text's end, or when none has come for a minute (a converter that holds it back).
+    const auto readSome = [&] {
+        pollfd ready{out[0], POLLIN, 0};
+        char buffer[4096];
+        if (::poll(&ready, 1, 60'000) != 1)
+            return false;
+        const ssize_t n = ::read(out[0], buffer, sizeof buffer);
+        if (n > 0)
+            got.append(buffer, static_cast<std::size_t>(n));
+        return n > 0;
+    };
+    while (got.size() < rowsEnd && readSome()) {
+    }
+    EXPECT_EQ(got, job.substr(0, rowsEnd));
+    ::close(in[1]);
+    while (readSome()) {
+    }
+    ::close(out[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(converter, &status, 0), converter);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_TRUE(got == job);
 }
 
 // A reader that stops early ends the converter as it ends any filter, the same way wherever in the text

@@ -122,6 +122,20 @@ INSTANTIATE_TEST_SUITE_P(
                     ReadWrite,
                     ReadWrite,
                     "out.C: cannot write the output: File too large"},
+        // Read as it is written, an endless input ends at the limit like a full disk.
+        FailureCase{"EndlessInput",
+                    {"--header", "out.h", "-w1", "/dev/zero", "out.C"},
+                    [] { LimitFileSize(3 << 20); },
+                    ReadWrite,
+                    ReadWrite,
+                    "out.C: cannot write the output: File too large"},
+        // The read fails once the outputs are being written (reading this file fails at its start).
+        FailureCase{"InputFailsAsTheOutputIsWritten",
+                    {"--header", "out.h", "-n", "x", "/proc/self/mem", "out.C"},
+                    {},
+                    ReadWrite,
+                    ReadWrite,
+                    "/proc/self/mem: cannot read the input: Input/output error"},
         FailureCase{"UnreadableInput",
                     {"--header", "out.h", "in.bin", "out.C"},
                     DropPrivilege,
@@ -514,6 +528,59 @@ TEST(Replacement, AFailedAppendToStandardOutputKeepsWhatWasThere) {
     EXPECT_EQ(after.substr(0, before.size()), before);
     EXPECT_LE(after.size(), 1500u);
     EXPECT_EQ((after.size() - before.size()) % 128, 0u);  // whole 128-byte blocks of the new text
+}
+
+// INPUT is read as the text is written, and standard output is written directly: where that is INPUT's
+// own file, the text would be read back as input without end. The run is refused as any OUTPUT that is
+// INPUT is.
+TEST(Replacement, StandardOutputOnTheInputIsRefused) {
+    Scene scene;
+    const std::string input = ReadFile(scene.dir / "in.bin");
+    const auto appendedTo = [](const char* path, int stream) {
+        return [=] {
+            const int fd = ::open(path, O_WRONLY | O_APPEND);
+            if (fd < 0 || ::dup2(fd, stream) < 0)
+                ::_exit(122);
+        };
+    };
+    const auto readFrom = [](const char* path) {
+        return [=] {
+            const int fd = ::open(path, O_RDONLY);
+            if (fd < 0 || ::dup2(fd, STDIN_FILENO) < 0)
+                ::_exit(122);
+        };
+    };
+    const struct {
+        const char* name;
+        std::vector<std::string> args;
+        std::function<void()> inChild;
+        std::string why;
+    } cases[] = {
+        {"StandardOutput", {"-n", "x", "in.bin", "-"}, appendedTo("in.bin", STDOUT_FILENO),
+         "'in.bin' and standard output are the same file"},
+        {"FromStandardInput",
+         {"-n", "x", "-", "-"},
+         [=] {
+             appendedTo("in.bin", STDOUT_FILENO)();
+             readFrom("in.bin")();
+         },
+         "standard input and standard output are the same file"},
+        {"OutputNamingTheStandardError", {"in.bin", "in.bin"}, appendedTo("in.bin", STDERR_FILENO),
+         "'in.bin' and 'in.bin' are the same file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CliRun run = scene.Run(c.args, c.inChild);
+        EXPECT_EQ(run.status, 2);
+        const std::string after = ReadFile(scene.dir / "in.bin");
+        ASSERT_TRUE(after.starts_with(input));
+        // Told on standard error, which is INPUT itself in the last case.
+        EXPECT_TRUE((run.err + after.substr(input.size()))
+                        .starts_with("tabulix-convert: " + c.why + "\n"))
+            << run.err;
+        WriteFile(scene.dir / "in.bin", input);
+    }
+    scene.ExpectUntouched();
 }
 
 TEST(Replacement, KeepsTheModeOfAReplacedFileAndGivesANewOneTheUsualMode) {

@@ -1,5 +1,6 @@
 // Reading the input whole: every byte in place and three zeros after, also when the file ends before the
-// size it had when opened or holds more; a failed read is told as such and leaves nothing open.
+// size it had when opened or holds more; a failed read is told as such and leaves nothing open. Read as
+// the text is written, the same text or the same failure.
 
 #include <gtest/gtest.h>
 
@@ -8,10 +9,12 @@
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 
 #include "TempDir.h"
 #include "convert/ArrayWriter.h"
+#include "convert/ByteSource.h"
 #include "convert/Errors.h"
 #include "convert/InputBytes.h"
 #include "convert/RowFormat.h"
@@ -86,8 +89,9 @@ void PrintTo(const StopCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-// The bytes of one chunk of text at width 1: the stops fall within the first chunk and after several.
-constexpr std::size_t ChunkBytes = ChunkChars / FullRowChars(ElementWidth::One) * ElementsPerRow;
+// The bytes of one output buffer of text at width 1: the stops fall within the first and after several
+// (and, read as the text is written, after the first piece).
+constexpr std::size_t ChunkBytes = TextOutputFile::BufferSize / FullRowChars(ElementWidth::One) * ElementsPerRow;
 
 class ScriptedInput : public testing::TestWithParam<StopCase> {};
 
@@ -96,34 +100,60 @@ TEST_P(ScriptedInput, EndsEarlyWithTheTextOfTheBytesReadOrFailsLeavingNothingOpe
     TempDir dir;
     const std::string bytes = RandomBytes(c.stopAt + 100'000, 3);
     WriteFile(dir / "in.bin", bytes);
-    script = ReadScript{.stopAt = static_cast<off_t>(c.stopAt), .failWith = c.failWith};
     const std::size_t descriptors = OpenDescriptors();
-    if (c.failWith != 0) {
+    // The text of a file holding only the bytes read, at widths 1 and 4.
+    const std::string read = bytes.substr(0, c.stopAt);
+    WriteFile(dir / "short.bin", read);
+    fs::create_directory(dir / "job");
+    const auto expectJobText = [&](const std::function<void(TextOutputFile&, ElementWidth)>& write) {
+        for (const ElementWidth width : {ElementWidth::One, ElementWidth::Four}) {
+            SCOPED_TRACE(Bytes(width));
+            Convert(dir / "short.bin", dir / "job/t.C", Bytes(width));
+            TextOutputFile out(dir / "t.C");
+            write(out, width);
+            out.Close();
+            EXPECT_TRUE(ReadFile(dir / "t.C") == ReadFile(dir / "job/t.C"));
+        }
+    };
+    const auto expectFailure = [&](const std::function<void()>& job) {
         try {
-            ReadWholeFile(dir / "in.bin", ScriptedRead);
+            job();
             ADD_FAILURE() << "no failure";
         } catch (const EInOutError& e) {
             EXPECT_EQ(e.Code(), CodeUnmappedBase + c.failWith);
             EXPECT_EQ(e.SystemError(), c.failWith);
         }
         EXPECT_EQ(OpenDescriptors(), descriptors);
-        return;
+    };
+
+    // Read whole, as the window reads.
+    script = ReadScript{.stopAt = static_cast<off_t>(c.stopAt), .failWith = c.failWith};
+    if (c.failWith != 0) {
+        expectFailure([&] { ReadWholeFile(dir / "in.bin", ScriptedRead); });
+    } else {
+        const InputBytes input = ReadWholeFile(dir / "in.bin", ScriptedRead);
+        EXPECT_EQ(OpenDescriptors(), descriptors);
+        EXPECT_TRUE(Bytes(input) == read);
+        ExpectThreeZerosAfter(input);
+        expectJobText([&](TextOutputFile& out, ElementWidth width) {
+            WriteArraySource(out, input.Data(), input.Size(), width, "t");
+        });
     }
-    const InputBytes input = ReadWholeFile(dir / "in.bin", ScriptedRead);
-    EXPECT_EQ(OpenDescriptors(), descriptors);
-    const std::string read = bytes.substr(0, c.stopAt);
-    EXPECT_TRUE(Bytes(input) == read);
-    ExpectThreeZerosAfter(input);
-    // The text is that of a file holding only the bytes read.
-    WriteFile(dir / "short.bin", read);
-    fs::create_directory(dir / "job");
-    for (const ElementWidth width : {ElementWidth::One, ElementWidth::Four}) {
-        SCOPED_TRACE(Bytes(width));
-        Convert(dir / "short.bin", dir / "job/t.C", Bytes(width));
-        TextOutputFile out(dir / "t.C");
-        WriteArraySource(out, input.Data(), input.Size(), width, "t");
-        out.Close();
-        EXPECT_TRUE(ReadFile(dir / "t.C") == ReadFile(dir / "job/t.C"));
+
+    // Read as the text is written, as the command line reads: the same text, or the same failure.
+    const auto streamed = [&](TextOutputFile& out, ElementWidth width) {
+        script = ReadScript{.stopAt = static_cast<off_t>(c.stopAt), .failWith = c.failWith};
+        StreamedInput input(InputFile(dir / "in.bin", InputKinds::Any, ScriptedRead));
+        EXPECT_EQ(WriteArraySource(out, input, width, "t"), c.stopAt);
+        EXPECT_EQ(OpenDescriptors(), descriptors + 1);  // the input was closed as it ended
+    };
+    if (c.failWith != 0) {
+        expectFailure([&] {
+            TextOutputFile out(dir / "t.C");
+            streamed(out, ElementWidth::One);
+        });
+    } else {
+        expectJobText(streamed);
     }
 }
 

@@ -7,7 +7,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <csignal>
+#include <algorithm>
 #include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -30,13 +32,20 @@ void PrintTo(const PiecesCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-// Writes text to path in pieces of the given sizes (the last one takes the rest) and closes it.
+// Writes text to path in pieces of the given sizes (the last one takes the rest) and closes it. Every
+// second piece that fits the room the file offers is made there, as the formatter makes its rows.
 void WritePieces(const std::string& path, const std::string& text, const std::vector<std::size_t>& pieces) {
     TextOutputFile out(path);
     std::size_t at = 0;
     for (std::size_t i = 0; i < pieces.size(); ++i) {
         const std::size_t size = i + 1 < pieces.size() ? pieces[i] : text.size() - at;
-        out.Write(text.data() + at, size);
+        if (const std::span<char> room = out.Room(); i % 2 == 1 && size <= room.size()) {
+            EXPECT_GE(room.size(), TextOutputFile::MinRoom);
+            std::copy_n(text.data() + at, size, room.data());
+            out.Wrote(size);
+        } else {
+            out.Write(text.data() + at, size);
+        }
         at += size;
     }
     out.Close();
@@ -47,8 +56,8 @@ const PiecesCase Cases[] = {
     {"SmallPiecesAcrossTheBuffer", std::vector<std::size_t>(Buffer / 37 + 500, 37)},
     {"SmallThenLargeFillingTheBufferExactly", {5, Buffer - 5, 1, 2 * Buffer, 0}},
     {"LargePiecesOffBlocks", {Buffer + 1, Buffer - 1, 129, Buffer + 127, 0}},
-    {"PiecesAroundTheDirectSize",
-     {3, TextOutputFile::DirectSize - 1, TextOutputFile::DirectSize, 5, TextOutputFile::DirectSize + 1, 0}},
+    {"PiecesMadeInPlaceAcrossTheBuffer",
+     std::vector<std::size_t>(Buffer / TextOutputFile::MinRoom * 3, TextOutputFile::MinRoom - 1)},
     {"TailUnderOneBlock", {100}},
 };
 

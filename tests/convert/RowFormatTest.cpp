@@ -3,12 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "TempDir.h"
 #include "convert/ArrayWriter.h"
+#include "convert/ByteSource.h"
 #include "convert/RowFormat.h"
 #include "convert/TextOutputFile.h"
 
@@ -87,6 +90,51 @@ TEST(ArrayText, MatchesPlainFormatterAtAwkwardSizes) {
                 EXPECT_TRUE(got == expected) << FirstDifference(got, expected);
             }
         }
+}
+
+// Hands bytes in pieces of the sizes given in turn, the last size repeated.
+class PieceSource final : public ByteSource {
+  public:
+    PieceSource(const std::string& bytes, std::vector<std::size_t> sizes) : bytes_(bytes), sizes_(sizes) {}
+    std::span<const unsigned char> Next() override {
+        const std::size_t size = std::min(sizes_[std::min(next_, sizes_.size() - 1)], bytes_.size() - at_);
+        ++next_;
+        const auto* piece = reinterpret_cast<const unsigned char*>(bytes_.data()) + at_;
+        at_ += size;
+        return {piece, size};
+    }
+
+  private:
+    const std::string& bytes_;
+    std::vector<std::size_t> sizes_;
+    std::size_t next_ = 0, at_ = 0;
+};
+
+// The text is the same wherever the input's pieces end: within a row, at its end, one byte after, with
+// the last row full or not.
+TEST(ArrayText, TheSameWhereverThePiecesEnd) {
+    TempDir dir;
+    for (const ElementWidth width : {ElementWidth::One, ElementWidth::Two, ElementWidth::Four}) {
+        const std::size_t rowBytes = 8 * static_cast<std::size_t>(Bytes(width));
+        const std::vector<std::vector<std::size_t>> cuts = {
+            {1}, {rowBytes - 1}, {rowBytes}, {rowBytes + 1}, {3, rowBytes}, {2 * rowBytes, 1}, {100'003}};
+        for (const std::size_t size : {rowBytes, 3 * rowBytes, 3 * rowBytes + 1, std::size_t{300'007}}) {
+            const std::string bytes = RandomBytes(size, static_cast<unsigned>(size));
+            TextOutputFile whole(dir / "whole.C");
+            WriteArraySource(whole, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), width,
+                             "t");
+            whole.Close();
+            for (const std::vector<std::size_t>& cut : cuts) {
+                SCOPED_TRACE("width " + std::to_string(Bytes(width)) + ", " + std::to_string(size) +
+                             " bytes, pieces from " + std::to_string(cut[0]));
+                PieceSource input(bytes, cut);
+                TextOutputFile out(dir / "pieces.C");
+                EXPECT_EQ(WriteArraySource(out, input, width, "t"), size);
+                out.Close();
+                EXPECT_TRUE(ReadFile(dir / "pieces.C") == ReadFile(dir / "whole.C"));
+            }
+        }
+    }
 }
 
 // Both formatters, the one this processor does not pick included, write the same full rows; the
