@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <algorithm>
@@ -398,6 +399,46 @@ TEST(Check, TheCommandInARefusalWritesTheTextAgain) {
         refused.err.substr(at + said.size(), refused.err.size() - at - said.size() - 1);
     ASSERT_EQ(std::system(("'" TABULIX_CONVERT_EXE "' " + operands).c_str()), 0) << operands;
     EXPECT_EQ(RunCli(dir, {"--check", folder / "logo.bin", folder / "logo.C"}).status, 0);
+}
+
+// Under an address-space limit from too small to enough, every run (reading back, and converting)
+// either succeeds or fails in the documented form ("FILE: cannot STEP: Cannot allocate memory"), never with a
+// bare exception or a crash.
+TEST(OutOfMemory, EveryRunTellsItInTheDocumentedForm) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer's shadow memory does not fit under an address-space limit";
+#endif
+    TempDir dir;
+    WriteFile(dir / "in.bin", RandomBytes(100'000, 3));
+    WriteFile(dir / "s.C", SourceFor(dir, RandomBytes(100'000, 3), {"-w", "1"}));
+    const std::vector<std::vector<std::string>> runs = {
+        {"--check", dir / "in.bin", dir / "s.C"},
+        {"--extract", dir / "s.C", dir / "out.bin"},
+        {"--header", dir / "out.h", dir / "in.bin", dir / "out.C"}};
+    const std::string memory = ": Cannot allocate memory\n";
+    for (const auto& args : runs) {
+        SCOPED_TRACE(args[0]);
+        bool succeeded = false;
+        for (rlim_t limit = 1 << 20; limit <= (256u << 20) && !succeeded; limit += 256 << 10) {
+            const CliStreams limited = InChild([limit] {
+                const rlimit space{limit, limit};
+                ::setrlimit(RLIMIT_AS, &space);
+            });
+            if (RunCli(dir, {"--version"}, limited).status != 0)
+                continue;  // too small for the loader to start the program at all
+            const CliRun run = RunCli(dir, args, limited);
+            SCOPED_TRACE(std::to_string(limit));
+            succeeded = run.status == 0;
+            if (succeeded)
+                EXPECT_EQ(run.err, "");
+            else
+                EXPECT_TRUE((run.status == 1 || run.status == 2) &&
+                            run.err.starts_with("tabulix-convert: ") && run.err.ends_with(memory) &&
+                            run.err.find('\n') == run.err.size() - 1)
+                    << run.status << " " << run.err;
+        }
+        EXPECT_TRUE(succeeded);
+    }
 }
 
 TEST(Extract, GivesTheBytesBackAtEveryWidthWithAndWithoutSize) {
