@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "convert/FileDescriptor.h"
+#include "convert/SignalCleanup.h"
 
 namespace tabulix {
 
@@ -121,11 +122,6 @@ class ReplacementLock {
     std::vector<FileDescriptor> folders_;
 };
 
-// Removes the temporary files of uncommitted replacements when a signal whose default ends the program
-// ends it, then lets the signal end it as it would have: at once, with its status. Signals ignored when
-// it is called (nohup) stay ignored. A fault of the program itself (a crash) is handed on to whatever
-// handled it before. Called once, at the start.
-void InstallSignalCleanup();
 
 // Holds the signals InstallSignalCleanup handles back from the calling thread while it lives, or, after
 // HoldToTheEnd(), for the rest of the program.
