@@ -56,14 +56,21 @@ endif()
 # Gives a program file its version resource, from project(VERSION), and its application manifest:
 # Windows 10 and 11 as the systems it is written for, paths longer than 260 characters where the system
 # allows them, and no elevation. The window program adds its own settings (WINDOW_SETTINGS: XML inside
-# <windowsSettings>). No UTF-8 code page is asked for: the programs take every name and text as wide
+# <windowsSettings>), the assemblies it depends on (DEPENDENCIES: XML of <dependency> elements) and its
+# icon (ICON: an .ico file, made at build time; the first icon is the one the shell shows for the file).
+# No UTF-8 code page is asked for: the programs take every name and text as wide
 # characters, and the system's own ANSI code page is the one the window's array names are written in.
 function(tabulix_windows_resources target)
-    cmake_parse_arguments(PARSE_ARGV 1 arg "" "DESCRIPTION;WINDOW_SETTINGS" "")
+    cmake_parse_arguments(PARSE_ARGV 1 arg "" "DESCRIPTION;WINDOW_SETTINGS;DEPENDENCIES;ICON" "")
     set(TABULIX_RC_NAME ${target})
     set(TABULIX_RC_FILE_NAME ${target}.exe)
     set(TABULIX_RC_DESCRIPTION ${arg_DESCRIPTION})
     set(TABULIX_RC_WINDOW_SETTINGS ${arg_WINDOW_SETTINGS})
+    set(TABULIX_RC_DEPENDENCIES ${arg_DEPENDENCIES})
+    set(TABULIX_RC_ICON "")
+    if(arg_ICON)
+        set(TABULIX_RC_ICON "\n// The program's icon, the first in the file: the shell shows it for the program file.\n1 ICON \"${arg_ICON}\"\n")
+    endif()
     set(version ${PROJECT_VERSION_MAJOR} ${PROJECT_VERSION_MINOR})
     foreach(part PATCH TWEAK)
         if(PROJECT_VERSION_${part} STREQUAL "")
@@ -79,7 +86,7 @@ function(tabulix_windows_resources target)
     configure_file(${PROJECT_SOURCE_DIR}/cmake/windows/Program.manifest.in ${TABULIX_RC_MANIFEST} @ONLY)
     configure_file(${PROJECT_SOURCE_DIR}/cmake/windows/Program.rc.in ${dir}/${target}.rc @ONLY)
     target_sources(${target} PRIVATE ${dir}/${target}.rc)
-    set_property(SOURCE ${dir}/${target}.rc APPEND PROPERTY OBJECT_DEPENDS ${TABULIX_RC_MANIFEST})
+    set_property(SOURCE ${dir}/${target}.rc APPEND PROPERTY OBJECT_DEPENDS ${TABULIX_RC_MANIFEST} ${arg_ICON})
 endfunction()
 
 # The zip for Windows users: every program made with tabulix_windows_program(), LICENSE.txt and a short
@@ -114,3 +121,17 @@ function(tabulix_windows_zip)
 endfunction()
 # Once every folder has named its programs.
 cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL tabulix_windows_zip)
+
+# What a program with windows gives tabulix_windows_resources(): it scales itself to each monitor's pixels
+# per inch (per-monitor awareness, version 2 where the system has it), and it uses the current common
+# controls (version 6: themed controls, buttons with a picture beside their text).
+set(TABULIX_WINDOW_PROGRAM_SETTINGS "
+      <dpiAware xmlns=\"http://schemas.microsoft.com/SMI/2005/WindowsSettings\">true/pm</dpiAware>
+      <dpiAwareness xmlns=\"http://schemas.microsoft.com/SMI/2016/WindowsSettings\">PerMonitorV2, PerMonitor</dpiAwareness>")
+set(TABULIX_COMMON_CONTROLS_6 "  <dependency>
+    <dependentAssembly>
+      <assemblyIdentity type=\"win32\" name=\"Microsoft.Windows.Common-Controls\" version=\"6.0.0.0\"
+                        processorArchitecture=\"amd64\" publicKeyToken=\"6595b64144ccf1df\" language=\"*\"/>
+    </dependentAssembly>
+  </dependency>
+")
