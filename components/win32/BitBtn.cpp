@@ -64,28 +64,12 @@ HICON ClosePicture(int size) {
         ::DeleteObject(object);
     ::DeleteDC(dc);
 
-    // Opaque where drawn: alpha set there, and the mask set on the ground.
+    // Opaque where drawn, transparent on the ground.
     auto* pixels = static_cast<DWORD*>(bits);
-    const int maskStride = (size + 15) / 16 * 2;
-    std::string mask(static_cast<std::size_t>(maskStride * size), '\0');
     const DWORD groundBits = (GetRValue(kGround) << 16) | (GetGValue(kGround) << 8) | GetBValue(kGround);
-    for (int y = 0; y < size; ++y)
-        for (int x = 0; x < size; ++x) {
-            DWORD& pixel = pixels[y * size + x];
-            if ((pixel & 0x00FFFFFF) == groundBits) {
-                pixel = 0;
-                mask[static_cast<std::size_t>(y * maskStride + x / 8)] |= static_cast<char>(0x80 >> (x % 8));
-            } else {
-                pixel |= 0xFF000000;
-            }
-        }
-    HBITMAP monochrome = ::CreateBitmap(size, size, 1, 1, mask.data());
-    ICONINFO icon{};
-    icon.fIcon = TRUE;
-    icon.hbmMask = monochrome;
-    icon.hbmColor = colour;
-    HICON picture = ::CreateIconIndirect(&icon);
-    ::DeleteObject(monochrome);
+    for (int i = 0; i < size * size; ++i)
+        pixels[i] = (pixels[i] & 0x00FFFFFF) == groundBits ? 0 : pixels[i] | 0xFF000000;
+    HICON picture = detail::IconFromPixels(pixels, size, size);
     ::DeleteObject(colour);
     return picture;
 }

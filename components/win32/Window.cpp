@@ -80,6 +80,18 @@ HICON IconFromXpm(const char* const* xpm) {
             argb = 0xFF000000u | static_cast<DWORD>(std::strtoul(value.substr(1, 6).c_str(), nullptr, 16));
         palette[key] = argb;
     }
+    std::vector<DWORD> pixels(static_cast<std::size_t>(width * height), 0);
+    for (int y = 0; y < height; ++y) {
+        const char* row = xpm[1 + colours + y];
+        for (int x = 0; x < width; ++x) {
+            const auto found = palette.find(std::string(row + x * perPixel, static_cast<std::size_t>(perPixel)));
+            pixels[static_cast<std::size_t>(y * width + x)] = found == palette.end() ? 0 : found->second;
+        }
+    }
+    return IconFromPixels(pixels.data(), width, height);
+}
+
+HICON IconFromPixels(const DWORD* argb, int width, int height) {
     BITMAPV5HEADER header{};
     header.bV5Size = sizeof header;
     header.bV5Width = width;
@@ -101,16 +113,13 @@ HICON IconFromXpm(const char* const* xpm) {
     // The mask is set where a pixel is transparent; rows of whole 16-bit words.
     const int maskStride = (width + 15) / 16 * 2;
     std::vector<BYTE> mask(static_cast<std::size_t>(maskStride * height), 0);
-    for (int y = 0; y < height; ++y) {
-        const char* row = xpm[1 + colours + y];
+    for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
-            const auto found = palette.find(std::string(row + x * perPixel, static_cast<std::size_t>(perPixel)));
-            const DWORD argb = found == palette.end() ? 0 : found->second;
-            pixels[y * width + x] = argb;
-            if ((argb >> 24) == 0)
+            const DWORD pixel = argb[y * width + x];
+            pixels[y * width + x] = pixel;
+            if ((pixel >> 24) == 0)
                 mask[static_cast<std::size_t>(y * maskStride + x / 8)] |= static_cast<BYTE>(0x80 >> (x % 8));
         }
-    }
     HBITMAP monochrome = ::CreateBitmap(width, height, 1, 1, mask.data());
     ICONINFO info{};
     info.fIcon = TRUE;

@@ -31,5 +31,7 @@ int DpiOf(HWND window);
 // Makes an icon of an XPM image given as its C source array (one or two characters per pixel, "None"
 // transparent), of the image's own size.
 HICON IconFromXpm(const char* const* xpm);
+// Makes an icon of 32-bit pixels (0xAARRGGBB, rows from the top); a pixel of alpha 0 is transparent.
+HICON IconFromPixels(const DWORD* argb, int width, int height);
 
 }  // namespace tabulix::detail

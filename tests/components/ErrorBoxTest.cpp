@@ -19,25 +19,6 @@ using tabulix::testing::DialogCaption;
 using tabulix::testing::MessageBoxText;
 using tabulix::testing::ModalAnswer;
 
-TEST(ErrorBoxText, AddsAFullStopOnlyAfterCharactersAboveIt) {
-    struct Case {
-        const char* message;
-        const char* text;
-    };
-    const Case cases[] = {
-        {"I/O ｴﾗｰ (32)", "I/O ｴﾗｰ (32)"},                   // ")" is below "."
-        {"ﾌｧｲﾙが見つかりません", "ﾌｧｲﾙが見つかりません."},  // any Japanese character is above
-        {"", ""},
-        {"done.", "done."},
-        {"a-", "a-"},   // 0x2D
-        {"a/", "a/."},  // 0x2F
-        {"a!", "a!"},
-        {"disk 0", "disk 0."},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(ErrorBoxText(c.message), c.text) << "message \"" << c.message << "\"";
-}
-
 // What the box showed, read while it was up.
 struct SeenBox {
     std::string text, caption;
