@@ -28,8 +28,11 @@ void ConvertFile(const std::string& inputPath, const SavePrompt& savePrompt,
     WriteArraySource(output, input.Data(), input.Size(), SettleWidth(currentWidth()),
                      IdentifierFor(*outputPath));
     output.Close();
-    if (target.replacement)
+    if (target.replacement) {
+        // In turn with the command line's runs, which put an output and its header in place together.
+        const ReplacementLock lock({target.replacement.get()});
         target.replacement->Commit(false);
+    }
 }
 
 }  // namespace tabulix

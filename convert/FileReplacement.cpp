@@ -453,6 +453,14 @@ FileReplacement::FileReplacement(FilePlace place, std::string path)
             ::unlinkat(folder, candidate.c_str(), 0);
             return EMFILE;
         }
+        // Kept open on the file to the end, whatever its mode becomes, to give it permissions again.
+        kept_ = FileDescriptor(::fcntl(fd.Get(), F_DUPFD_CLOEXEC, 0));
+        if (kept_.Get() < 0) {
+            const int err = errno;
+            ::unlinkat(folder, candidate.c_str(), 0);
+            Unpublish(pending_);
+            return err;
+        }
         fd_ = std::move(fd);
         return 0;
     });
@@ -533,9 +541,7 @@ void FileReplacement::Commit(bool undoable) {
     const char* name = place_.name.c_str();
     // The new file itself, to be given the permissions of a file other than the one checked that it
     // turns out to replace.
-    const FileDescriptor fresh(::openat(folder, temporary_.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-    if (fresh.Get() < 0)
-        ThrowFor(errno);
+    const int fresh = kept_.Get();
     const auto committed = [&] {
         temporary_.clear();
         Unpublish(pending_);
@@ -562,7 +568,7 @@ void FileReplacement::Commit(bool undoable) {
             }
             if (errno != EEXIST)
                 ThrowFor(errno);
-            if (!CheckAgain(fresh.Get()))
+            if (!CheckAgain(fresh))
                 ThrowFor(EEXIST);
             continue;
         }
@@ -581,7 +587,7 @@ void FileReplacement::Commit(bool undoable) {
                 try {
                     if (!S_ISREG(displaced.st_mode))
                         ThrowFor(EEXIST);
-                    KeepPermissions(folder, old_, displaced, fresh.Get());
+                    KeepPermissions(folder, old_, displaced, fresh);
                     place_.st = displaced;
                 } catch (...) {
                     PutBack();
@@ -591,7 +597,7 @@ void FileReplacement::Commit(bool undoable) {
             break;
         }
         if (errno == ENOENT) {
-            if (!CheckAgain(fresh.Get()))
+            if (!CheckAgain(fresh))
                 ThrowFor(EEXIST);
             continue;
         }
@@ -601,7 +607,7 @@ void FileReplacement::Commit(bool undoable) {
         // have to be undone the old file is moved aside, never over another file.
         struct stat now {};
         if (::fstatat(folder, name, &now, AT_SYMLINK_NOFOLLOW) != 0 || !SameFile(now, place_.st)) {
-            if (!CheckAgain(fresh.Get()))
+            if (!CheckAgain(fresh))
                 ThrowFor(EEXIST);
             continue;
         }
@@ -643,6 +649,7 @@ void FileReplacement::DropOld() {
 void FileReplacement::RemoveTemporary() noexcept {
     if (temporary_.empty())
         return;
+    kept_ = FileDescriptor();  // closed first, so that no file system keeps the removed file for it
     const SignalsHeld held;
     ::unlinkat(place_.folder.Get(), temporary_.c_str(), 0);
     Unpublish(pending_);

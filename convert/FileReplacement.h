@@ -102,6 +102,7 @@ class FileReplacement {
     std::string temporary_;  // the temporary file's name in place_.folder while it holds one
     int pending_ = -1;       // where the signal handler finds the temporary file
     FileDescriptor fd_;
+    FileDescriptor kept_;  // the temporary file, open as long as the object
     // The old file's temporary name while a commit may still be undone; empty where there was none.
     // Never removed but by DropOld(): until then it may be the only name the old file has.
     std::string old_;
