@@ -2,6 +2,8 @@
 // user's shell would: PROBE MODE [ARGUMENT...]
 //   arguments      writes its arguments (from the wide command line, in UTF-8), each ended by a NUL
 //   copy           copies standard input to standard output
+//   input          copies standard input, read as the core reads an input, to standard output, after a
+//                  line with the size it announced
 //   text STREAM T  writes T to "stdout" or "stderr" as the command line writes its messages
 //   console T F    writes T to the console it is given, then writes what the console shows from where
 //                  the text began to that line's end (UTF-8) to the file F
@@ -17,6 +19,7 @@
 #include <vector>
 
 #include "cli/WindowsConsole.h"
+#include "convert/InputFile.h"
 #include "convert/WideText.h"
 
 namespace {
@@ -57,6 +60,16 @@ int main() {
             if (std::fwrite(buffer.data(), 1, n, stdout) != n)
                 return 1;
         return std::ferror(stdin) || std::fflush(stdout) != 0 ? 1 : 0;
+    }
+    if (mode == "input") {
+        InputFile input = InputFile::StandardInput();
+        std::printf("%llu\n", static_cast<unsigned long long>(input.AnnouncedSize()));
+        std::vector<unsigned char> buffer(1 << 16);
+        for (std::size_t n; (n = input.Read(buffer.data(), buffer.size())) > 0;)
+            if (std::fwrite(buffer.data(), 1, n, stdout) != n)
+                return 1;
+        input.Close();
+        return std::fflush(stdout) == 0 ? 0 : 1;
     }
     if (mode == "text" && args.size() == 4)
         return cli::WriteText(args[2] == "stderr" ? stderr : stdout, args[3]) ? 0 : 1;

@@ -57,6 +57,16 @@ TEST(WindowsStandardStreams, CarryEveryByteUnchanged) {
     EXPECT_EQ(r.out, bytes);
 }
 
+// Standard input read as the core reads an input: every byte, and the size a file announces.
+TEST(WindowsStandardStreams, StandardInputIsReadAsAnInput) {
+    std::string bytes = "\x1A\r\n\n\r";
+    for (int i = 0; i < 256; ++i)
+        bytes += static_cast<char>(i);
+    const ChildResult r = RunChild(ProbeLine(L"input"), bytes);
+    ASSERT_EQ(r.status, 0u) << r.err;
+    EXPECT_EQ(r.out, std::to_string(bytes.size()) + "\n" + bytes);
+}
+
 // Redirected, a message is its UTF-8 bytes, line ends as they are.
 TEST(WindowsMessages, RedirectedAreTheirUtf8Bytes) {
     const std::string message = "tabulix-convert: \xE3\x83\x87\xE3\x83\xBC\xE3\x82\xBF.bin: cannot open: x\n";
