@@ -1,6 +1,7 @@
 #include "components/SpinEdit.h"
 
 #include <commctrl.h>
+#include <imm.h>
 #include <uxtheme.h>
 #include <vsstyle.h>
 
@@ -182,6 +183,24 @@ LRESULT CALLBACK TSpinEdit::FieldProc(HWND window, UINT message, WPARAM wParam, 
             }
             break;
         }
+        case WM_IME_COMPOSITION:
+            // An input method's commit is typed text, refused whole, with one beep, if any of its characters
+            // is refused; otherwise its characters come as typed ones (WM_CHAR).
+            if (lParam & GCS_RESULTSTR) {
+                HIMC context = ::ImmGetContext(window);
+                const LONG bytes = context ? ::ImmGetCompositionStringW(context, GCS_RESULTSTR, nullptr, 0) : 0;
+                std::wstring commit(bytes > 0 ? static_cast<std::size_t>(bytes) / sizeof(wchar_t) : 0, L'\0');
+                if (!commit.empty())
+                    ::ImmGetCompositionStringW(context, GCS_RESULTSTR, commit.data(), static_cast<DWORD>(bytes));
+                if (context)
+                    ::ImmReleaseContext(window, context);
+                if (!std::all_of(commit.begin(), commit.end(),
+                                 [](wchar_t c) { return rules::FieldAcceptsTypedCharacter(c); })) {
+                    Beep();
+                    return 0;
+                }
+            }
+            break;
         case WM_KILLFOCUS: {
             // Only a move to another control of this window clamps; the menu takes no focus, and another
             // window or a box is not leaving the field.
