@@ -1,9 +1,11 @@
 // Times tabulix-convert against two floors and against `xxd -i`, on random inputs of 64 MiB and 256 MiB,
-// and reports the converter's peak memory; at widths 1 and 4 it also times reading the text back
-// (--check against the input, --extract to a file) against the conversion. The floors: a loop that only
-// writes the output's number of bytes from memory (the disk cache's own speed), and one that first reads the
-// input and then writes the output's number of bytes, what a conversion on one thread does without the
-// formatting; both in 1 MiB calls.
+// and reports the converter's peak memory, also with the input coming through a pipe; at widths 1 and 4
+// it also times reading the text back (--check against the input, --extract to a file) against the
+// conversion. The floors: a loop that only writes the output's number of bytes from memory (the disk
+// cache's own speed), and one that first reads the input and then writes the output's number of bytes,
+// what a conversion on one thread does without the formatting; both in 1 MiB calls from one block on the
+// heap (as a std::vector's is). The read+write loop also runs with its block page-aligned, as the files'
+// pages are: the kernel copies to and from such a block about three times as fast.
 //
 // Usage: tabulix-bench CONVERTER WORKDIR [REPEATS [SIZE_MIB...]]
 // Each command runs REPEATS times (default 3) as a child process and the fastest run counts; the runs of
@@ -33,6 +35,10 @@ extern char** environ;
 namespace {
 
 constexpr std::size_t LoopBlock = 1 << 20;
+// The aims: the conversion at most this many times the read+write floor, its peak memory at most this
+// many MiB whatever the input's size.
+constexpr double FloorAim = 1.25;
+constexpr double LimitMiB = 16;
 
 struct Measure {
     double seconds = 1e300;
@@ -99,15 +105,27 @@ std::uint64_t FileSize(const std::string& path) {
     return static_cast<std::uint64_t>(st.st_size);
 }
 
+// A floor's block: on the heap (16 bytes past a page, as a std::vector's), or page-aligned.
+struct Block {
+    explicit Block(bool aligned)
+        : data(static_cast<char*>(aligned ? std::aligned_alloc(4096, LoopBlock) : std::malloc(LoopBlock))) {
+        if (!data)
+            Die("memory");
+        std::memset(data, 'x', LoopBlock);
+    }
+    ~Block() { std::free(data); }
+    char* data;
+};
+
 // The reference: create a file and write size bytes into it from memory, 1 MiB at a time.
-int WriteLoop(std::uint64_t size, const char* path) {
+int WriteLoop(std::uint64_t size, const char* path, bool aligned = false) {
     const int fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0)
         Die(path);
-    std::vector<char> block(LoopBlock, 'x');
+    const Block block(aligned);
     for (std::uint64_t done = 0; done < size;) {
-        const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(block.size(), size - done));
-        if (::write(fd, block.data(), n) != static_cast<ssize_t>(n))
+        const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(LoopBlock, size - done));
+        if (::write(fd, block.data, n) != static_cast<ssize_t>(n))
             Die("write");
         done += n;
     }
@@ -115,17 +133,17 @@ int WriteLoop(std::uint64_t size, const char* path) {
 }
 
 // The one-thread floor: read the input to its end, then create a file and write size bytes into it.
-int ReadWriteLoop(const char* input, std::uint64_t size, const char* path) {
+int ReadWriteLoop(const char* input, std::uint64_t size, const char* path, bool aligned) {
     const int in = ::open(input, O_RDONLY | O_CLOEXEC);
     if (in < 0)
         Die(input);
-    std::vector<char> block(LoopBlock);
-    for (ssize_t n; (n = ::read(in, block.data(), block.size())) != 0;) {
+    const Block block(aligned);
+    for (ssize_t n; (n = ::read(in, block.data, LoopBlock)) != 0;) {
         if (n < 0)
             Die("read");
     }
     ::close(in);
-    return WriteLoop(size, path);
+    return WriteLoop(size, path, aligned);
 }
 
 void MakeInput(const std::string& path, std::uint64_t size) {
@@ -154,7 +172,9 @@ int main(int argc, char** argv) {
     if (argc == 4 && std::strcmp(argv[1], "--write-loop") == 0)
         return WriteLoop(std::strtoull(argv[2], nullptr, 10), argv[3]);
     if (argc == 5 && std::strcmp(argv[1], "--read-write-loop") == 0)
-        return ReadWriteLoop(argv[2], std::strtoull(argv[3], nullptr, 10), argv[4]);
+        return ReadWriteLoop(argv[2], std::strtoull(argv[3], nullptr, 10), argv[4], false);
+    if (argc == 5 && std::strcmp(argv[1], "--aligned-read-write-loop") == 0)
+        return ReadWriteLoop(argv[2], std::strtoull(argv[3], nullptr, 10), argv[4], true);
     if (argc < 3) {
         std::fprintf(stderr, "Usage: tabulix-bench CONVERTER WORKDIR [REPEATS [SIZE_MIB...]]\n");
         return 2;
@@ -176,15 +196,14 @@ int main(int argc, char** argv) {
     selfPath[len] = '\0';
 
     std::printf("random inputs, best of %d runs each, runs interleaved\n\n", repeats);
-    std::printf("%-6s %-5s %10s %8s %9s %8s %9s %10s %9s %11s %9s %10s\n", "input", "width", "tabulix s",
-                "write s", "tab/write", "r+w s", "tab/r+w", "xxd -i s", "xxd/tab", "output MiB", "peak MiB",
-                "limit MiB");
+    std::printf("%-6s %-5s %10s %8s %9s %8s %9s %8s %9s %10s %9s %11s %9s %9s\n", "input", "width",
+                "tabulix s", "write s", "tab/write", "r+w s", "tab/r+w", "al r+w s", "tab/al", "xxd -i s",
+                "xxd/tab", "output MiB", "peak MiB", "pipe MiB");
     bool floorOk = true, xxdOk = true, memoryOk = true, readBackOk = true, readBackAimed = false;
     std::vector<std::string> readBackRows;
     for (const std::uint64_t sizeMiB : sizesMiB) {
         const std::string input = work + "/input.bin";
         MakeInput(input, sizeMiB << 20);
-        const double limitMiB = static_cast<double>(sizeMiB) + 8;
         for (const int width : {1, 2, 4}) {
             const std::string output = work + "/input.C";
             const std::vector<std::string> convert = {converter, "--width", std::to_string(width), input,
@@ -198,6 +217,8 @@ int main(int argc, char** argv) {
             const bool xxdHere = withXxd && width == 1;
             const std::vector<std::string> readWrite = {selfPath, "--read-write-loop", input,
                                                         std::to_string(outSize), loopOut};
+            const std::vector<std::string> alignedReadWrite = {selfPath, "--aligned-read-write-loop", input,
+                                                               std::to_string(outSize), loopOut};
             // The text read back is a copy of the conversion's, kept through the runs.
             const std::string text = work + "/text.C", extracted = work + "/extracted.bin";
             const bool readBackHere = width != 2;
@@ -206,11 +227,23 @@ int main(int argc, char** argv) {
             const std::vector<std::string> check = {converter, "--check", input, text};
             const std::vector<std::string> extract = {converter, "--extract", text, extracted};
             const std::vector<std::string> outputs = {output, loopOut, xxdOut, extracted};
-            Measure tab, plain, reading, xxd, checking, extracting;
+            // The input through a pipe, for the peak memory: the converter's, or cat's, whichever is larger.
+            const std::vector<std::string> piped = {
+                "sh",
+                "-c",
+                "cat \"$1\" | \"$2\" --width \"$3\" --name input - \"$4\"",
+                "sh",
+                input,
+                converter,
+                std::to_string(width),
+                output};
+            Measure tab, plain, reading, aligned, xxd, checking, extracting, pipe;
             for (int i = 0; i < repeats; ++i) {
                 Keep(tab, Best(convert, outputs, "", 1));
+                Keep(pipe, Best(piped, outputs, "", 1));
                 Keep(plain, Best(loop, outputs, "", 1));
                 Keep(reading, Best(readWrite, outputs, "", 1));
+                Keep(aligned, Best(alignedReadWrite, outputs, "", 1));
                 if (xxdHere)
                     Keep(xxd, Best({"xxd", "-i", input}, outputs, xxdOut, 1));
                 if (readBackHere) {
@@ -237,20 +270,23 @@ int main(int argc, char** argv) {
             ::unlink(loopOut.c_str());
             ::unlink(xxdOut.c_str());
             const double peakMiB = static_cast<double>(tab.peakKiB) / 1024;
+            const double pipePeakMiB = static_cast<double>(pipe.peakKiB) / 1024;
             const double floorRatio = tab.seconds / reading.seconds;
-            memoryOk = memoryOk && peakMiB <= limitMiB;
+            memoryOk = memoryOk && peakMiB <= LimitMiB && pipePeakMiB <= LimitMiB;
             if (width != 2)
-                floorOk = floorOk && floorRatio <= 1.4;
+                floorOk = floorOk && floorRatio <= FloorAim;
             char xxdSeconds[32] = "-", speedUp[32] = "-";
             if (xxdHere) {
                 std::snprintf(xxdSeconds, sizeof xxdSeconds, "%.3f", xxd.seconds);
                 std::snprintf(speedUp, sizeof speedUp, "%.1fx", xxd.seconds / tab.seconds);
                 xxdOk = xxdOk && xxd.seconds / tab.seconds >= 15;
             }
-            std::printf("%-6s %-5d %10.3f %8.3f %8.2fx %8.3f %8.2fx %10s %9s %11.1f %9.1f %10.1f\n",
-                        (std::to_string(sizeMiB) + "M").c_str(), width, tab.seconds, plain.seconds,
-                        tab.seconds / plain.seconds, reading.seconds, floorRatio, xxdSeconds, speedUp,
-                        static_cast<double>(outSize) / (1 << 20), peakMiB, limitMiB);
+            std::printf(
+                "%-6s %-5d %10.3f %8.3f %8.2fx %8.3f %8.2fx %8.3f %8.2fx %10s %9s %11.1f %9.1f %9.1f\n",
+                (std::to_string(sizeMiB) + "M").c_str(), width, tab.seconds, plain.seconds,
+                tab.seconds / plain.seconds, reading.seconds, floorRatio, aligned.seconds,
+                tab.seconds / aligned.seconds, xxdSeconds, speedUp, static_cast<double>(outSize) / (1 << 20),
+                peakMiB, pipePeakMiB);
             std::fflush(stdout);
         }
     }
@@ -260,11 +296,12 @@ int main(int argc, char** argv) {
         std::fputs(row.c_str(), stdout);
     std::printf(
         "\nwrite: the output's size written from memory; r+w: the input read to its end, then the output's "
-        "size written\nfrom memory; both in 1 MiB calls.\n");
+        "size written\nfrom memory; both in 1 MiB calls from a block on the heap; al r+w: the same from a "
+        "page-aligned block.\n");
     std::printf(
-        "aims: tab/r+w <= 1.40x at widths 1 and 4 (%s); xxd/tab >= 15x at width 1 (%s); "
-        "peak <= input + 8 MiB (%s);\n      check and extract <= the conversion at 64 MiB (%s)\n",
-        floorOk ? "met" : "NOT met", withXxd ? (xxdOk ? "met" : "NOT met") : "not run",
+        "aims: tab/r+w <= %.2fx at widths 1 and 4 (%s); xxd/tab >= 15x at width 1 (%s); "
+        "peak <= %.0f MiB, a pipe's too (%s);\n      check and extract <= the conversion at 64 MiB (%s)\n",
+        FloorAim, floorOk ? "met" : "NOT met", withXxd ? (xxdOk ? "met" : "NOT met") : "not run", LimitMiB,
         memoryOk ? "met" : "NOT met", readBackAimed ? (readBackOk ? "met" : "NOT met") : "not run");
     return 0;
 }

@@ -38,8 +38,9 @@ std::string ElementText(const unsigned char* bytes, std::size_t width) {
 // head, to tell what kind of file a refused text is.
 ReadText SourceText(InputFile& source, const std::string& shown, std::string& head) {
     return [&source, shown, &head](char* buffer, std::size_t size) {
-        const std::size_t n = InStep(shown, "cannot read the source",
-                                     [&] { return source.Read(reinterpret_cast<unsigned char*>(buffer), size); });
+        const std::size_t n = InStep(shown, "cannot read the source", [&] {
+            return source.Read(reinterpret_cast<unsigned char*>(buffer), size);
+        });
         head.append(buffer, std::min(n, HeadSize - std::min(HeadSize, head.size())));
         return n;
     };

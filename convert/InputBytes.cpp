@@ -19,7 +19,8 @@ InputBytes ReadWholeFile(const std::string& path, ReadCall read) {
     if (announced > std::numeric_limits<std::size_t>::max() - 4)
         throw EOutOfMemory();
     constexpr std::size_t page = 4096;
-    std::size_t capacity = (std::max<std::size_t>(static_cast<std::size_t>(announced) + 4, page) + page - 1) / page * page;
+    std::size_t capacity =
+        (std::max<std::size_t>(static_cast<std::size_t>(announced) + 4, page) + page - 1) / page * page;
     // Page-aligned, as the file's pages are: the kernel copies into it several times as fast as into a
     // buffer that is not so aligned. Its pages come from the system as zeros, untouched until read into,
     // so peak memory stays at the input's size; only the three zeros after the bytes are set.

@@ -52,6 +52,12 @@ char* PortableRows(char* p, const unsigned char* row, std::uint64_t rows) {
 // the line end) with digits shuffled in from the row's digit vectors: vector j holds the two digits of
 // each of the row's bytes 8j to 8j + 7, high digit first. The line end is part of the layout, so both
 // kinds of row cost the same.
+//
+// What it buys, measured with the input streamed through one buffer (tabulix-convert, one thread, random
+// input, page cache warm, best and median of 7 to 15 interleaved runs at load 27 to 36): at width 4,
+// 0.070 s against 0.093 s for the portable rows at 64 MiB and 0.293 s against 0.402 s at 256 MiB (25% and
+// 27% of the time); at width 1, 0.122 s against 0.153 s and 0.510 s against 0.643 s (20% and 21%; 26% by
+// the medians at 256 MiB). It stays for the default width, where it buys a quarter.
 template <int W, LineEnd End>
 struct RowLayout {
     static constexpr int ElementChars = 2 * W + 3;

@@ -43,7 +43,8 @@ class Pieces final : public tabulix::ByteSource {
 };
 
 // The writer's text for the array read, in memory, the bytes handed in pieces of piece bytes.
-std::string Rewritten(const std::vector<unsigned char>& bytes, const tabulix::ArrayText& text, std::size_t piece) {
+std::string Rewritten(const std::vector<unsigned char>& bytes, const tabulix::ArrayText& text,
+                      std::size_t piece) {
     const int fd = memfd_create("array", 0);
     Check(fd >= 0);
     {

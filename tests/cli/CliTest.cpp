@@ -409,7 +409,8 @@ TEST(Writes, StandardOutputGetsTheTextAsTheInputComes) {
     if (converter == 0) {
         if (::dup2(in[0], STDIN_FILENO) < 0 || ::dup2(out[1], STDOUT_FILENO) < 0)
             ::_exit(123);
-        ::execl(TABULIX_CONVERT_EXE, TABULIX_CONVERT_EXE, "-w1", "-n", "p", "-", "-", static_cast<char*>(nullptr));
+        ::execl(TABULIX_CONVERT_EXE, TABULIX_CONVERT_EXE, "-w1", "-n", "p", "-", "-",
+                static_cast<char*>(nullptr));
         ::_exit(127);
     }
     ::close(in[0]);

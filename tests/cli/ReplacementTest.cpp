@@ -556,7 +556,9 @@ TEST(Replacement, StandardOutputOnTheInputIsRefused) {
         std::function<void()> inChild;
         std::string why;
     } cases[] = {
-        {"StandardOutput", {"-n", "x", "in.bin", "-"}, appendedTo("in.bin", STDOUT_FILENO),
+        {"StandardOutput",
+         {"-n", "x", "in.bin", "-"},
+         appendedTo("in.bin", STDOUT_FILENO),
          "'in.bin' and standard output are the same file"},
         {"FromStandardInput",
          {"-n", "x", "-", "-"},
@@ -565,7 +567,9 @@ TEST(Replacement, StandardOutputOnTheInputIsRefused) {
              readFrom("in.bin")();
          },
          "standard input and standard output are the same file"},
-        {"OutputNamingTheStandardError", {"in.bin", "in.bin"}, appendedTo("in.bin", STDERR_FILENO),
+        {"OutputNamingTheStandardError",
+         {"in.bin", "in.bin"},
+         appendedTo("in.bin", STDERR_FILENO),
          "'in.bin' and 'in.bin' are the same file"},
     };
     for (const auto& c : cases) {
@@ -575,8 +579,7 @@ TEST(Replacement, StandardOutputOnTheInputIsRefused) {
         const std::string after = ReadFile(scene.dir / "in.bin");
         ASSERT_TRUE(after.starts_with(input));
         // Told on standard error, which is INPUT itself in the last case.
-        EXPECT_TRUE((run.err + after.substr(input.size()))
-                        .starts_with("tabulix-convert: " + c.why + "\n"))
+        EXPECT_TRUE((run.err + after.substr(input.size())).starts_with("tabulix-convert: " + c.why + "\n"))
             << run.err;
         WriteFile(scene.dir / "in.bin", input);
     }

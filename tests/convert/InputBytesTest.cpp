@@ -91,7 +91,8 @@ void PrintTo(const StopCase& c, std::ostream* os) {
 
 // The bytes of one output buffer of text at width 1: the stops fall within the first and after several
 // (and, read as the text is written, after the first piece).
-constexpr std::size_t ChunkBytes = TextOutputFile::BufferSize / FullRowChars(ElementWidth::One) * ElementsPerRow;
+constexpr std::size_t ChunkBytes =
+    TextOutputFile::BufferSize / FullRowChars(ElementWidth::One) * ElementsPerRow;
 
 class ScriptedInput : public testing::TestWithParam<StopCase> {};
 

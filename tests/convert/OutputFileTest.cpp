@@ -6,8 +6,8 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <csignal>
 #include <algorithm>
+#include <csignal>
 #include <functional>
 #include <span>
 #include <string>
