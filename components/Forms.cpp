@@ -16,7 +16,6 @@
 
 #include "components/Application.h"
 #include "components/DropAddresses.h"
-#include "components/FrameExtents.h"
 #include "components/Guard.h"
 #include "components/InputFocus.h"
 #include "components/ModalScope.h"
@@ -56,10 +55,6 @@ std::vector<std::string> TakeAsCopy(QDropEvent* event) {
 }  // namespace
 
 TForm::TForm(QWidget* parent) : QMainWindow(parent) {
-    // The window manager's answer comes while the form's controls and fonts are made (about 2 ms under
-    // openbox; 5 ms, the whole bound, under fluxbox, which never answers), not while the form waits to be
-    // mapped.
-    detail::AskForFrameEarly(*this);
     // Made here, not in the initialiser list: adding a child sends this form events, which read members.
     client_ = new QWidget(this);
     setCentralWidget(client_);

@@ -34,17 +34,13 @@ std::optional<QMargins> Extents(const XConnection& x, xcb_window_t window, xcb_a
                     static_cast<int>(value[3]));
 }
 
-// The windows whose frame was asked for before they were shown, and when (see AskForFrameEarly).
-std::map<xcb_window_t, std::chrono::steady_clock::time_point>& EarlyRequests() {
-    static std::map<xcb_window_t, std::chrono::steady_clock::time_point> requests;
-    return requests;
-}
-
-// Sends the window manager the request for its estimate; false where it takes none.
-bool RequestFrame(const XConnection& x, xcb_window_t window) {
+// Asks the window manager for its estimate and awaits the answer until kAnswerBound; null where it takes
+// no such request or does not answer in time.
+QMargins AskTheWindowManager(const XConnection& x, xcb_window_t window) {
     const xcb_atom_t request = Atom(x, "_NET_REQUEST_FRAME_EXTENTS");
-    if (request == XCB_ATOM_NONE || !Supported(x, request))
-        return false;
+    const xcb_atom_t extents = Atom(x, "_NET_FRAME_EXTENTS");
+    if (request == XCB_ATOM_NONE || extents == XCB_ATOM_NONE || !Supported(x, request))
+        return {};
 
     xcb_client_message_event_t message = {};
     message.response_type = XCB_CLIENT_MESSAGE;
@@ -55,15 +51,8 @@ bool RequestFrame(const XConnection& x, xcb_window_t window) {
                    XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
                    reinterpret_cast<const char*>(&message));
     xcb_flush(x.connection);
-    return true;
-}
 
-// The answer to a request sent at `asked`, awaited until kAnswerBound after it.
-QMargins AwaitFrame(const XConnection& x, xcb_window_t window, std::chrono::steady_clock::time_point asked) {
-    const xcb_atom_t extents = Atom(x, "_NET_FRAME_EXTENTS");
-    if (extents == XCB_ATOM_NONE)
-        return {};
-    const auto until = asked + kAnswerBound;
+    const auto until = std::chrono::steady_clock::now() + kAnswerBound;
     for (;;) {
         if (const auto margins = Extents(x, window, extents))
             return *margins;
@@ -191,30 +180,11 @@ class FrameWatch : public QAbstractNativeEventFilter {
 
 }  // namespace
 
-void AskForFrameEarly(QWidget& window) {
-    if (const auto x = TheXConnection()) {
-        const auto id = static_cast<xcb_window_t>(window.winId());
-        if (RequestFrame(*x, id)) {
-            EarlyRequests()[id] = std::chrono::steady_clock::now();
-            // Not left for another window that might get the same id.
-            QObject::connect(&window, &QObject::destroyed, [id] { EarlyRequests().erase(id); });
-        }
-    }
-}
-
 QMargins FrameBeforeMapping(QWidget& window) {
     const auto id = static_cast<xcb_window_t>(window.winId());
-    const auto x = TheXConnection();
-    if (!x)
-        return window.windowHandle() ? window.windowHandle()->frameMargins() : QMargins();
-    auto asked = std::chrono::steady_clock::now();
-    if (const auto early = EarlyRequests().find(id); early != EarlyRequests().end()) {
-        asked = early->second;
-        EarlyRequests().erase(early);
-    } else if (!RequestFrame(*x, id)) {
-        return {};
-    }
-    return AwaitFrame(*x, id, asked);
+    if (const auto x = TheXConnection())
+        return AskTheWindowManager(*x, id);
+    return window.windowHandle() ? window.windowHandle()->frameMargins() : QMargins();
 }
 
 void PlaceAgainInItsFrame(QWidget& window, QMargins assumed, std::function<void(QMargins frame)> place) {

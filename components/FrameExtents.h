@@ -15,11 +15,6 @@ namespace tabulix::detail {
 // in time. The window's native handle is created if it has none.
 QMargins FrameBeforeMapping(QWidget& window);
 
-// Asks for that estimate long before the window is shown, creating its native handle (X only; nothing
-// elsewhere). The window manager answers while the program builds the rest of the window, and
-// FrameBeforeMapping then waits for it only until the bound counted from this request.
-void AskForFrameEarly(QWidget& window);
-
 // For a window placed with the frame `assumed`, about to be mapped: a window manager that does not tell
 // the frame in advance (or tells it otherwise than it draws it) still puts the window into its frame as
 // it maps it. Then `place` is called once with the frame the window got: from _NET_FRAME_EXTENTS where
