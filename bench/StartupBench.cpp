@@ -6,6 +6,7 @@
 //
 // Writes "created_ms viewable_ms" per run, one run a line.
 
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -51,9 +52,16 @@ std::pair<double, double> Run(xcb_connection_t* x, xcb_window_t root, xcb_atom_t
     std::map<xcb_window_t, Clock::time_point> created;
     double viewable = -1;
     while (viewable < 0 && Milliseconds(start, Clock::now()) < 10000) {
-        std::unique_ptr<xcb_generic_event_t, Free> event(xcb_wait_for_event(x));
-        if (!event)
-            break;
+        std::unique_ptr<xcb_generic_event_t, Free> event(xcb_poll_for_event(x));
+        if (!event) {
+            if (xcb_connection_has_error(x))
+                break;
+            // Waited for with a bound, so that a window that never shows (a window manager that dropped
+            // its map request) ends the run instead of the whole benchmark.
+            pollfd connection = {xcb_get_file_descriptor(x), POLLIN, 0};
+            ::poll(&connection, 1, 100);
+            continue;
+        }
         const Clock::time_point now = Clock::now();
         switch (event->response_type & 0x7f) {
             case XCB_CREATE_NOTIFY: {
