@@ -10,6 +10,7 @@
 #include "components/Accessibility.h"
 #include "components/ErrorBox.h"
 #include "components/FocusCues.h"
+#include "components/Forms.h"
 #include "components/QtMessages.h"
 
 namespace tabulix {
@@ -17,8 +18,6 @@ namespace tabulix {
 TApplication* Application = nullptr;
 
 namespace {
-
-constexpr const char* kUnknownError = "不明なエラー";
 
 // The last-resort net: whatever still throws inside event delivery is caught here and shown once control
 // is back in the event loop; a dialog opened inside notify() would run a loop inside Qt's dispatch.

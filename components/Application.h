@@ -21,9 +21,9 @@
 #include <string>
 #include <vector>
 
-#include "components/Forms.h"
-
 namespace tabulix {
+
+class TForm;
 
 class TApplication {
   public:
@@ -41,8 +41,8 @@ class TApplication {
     // windows to the entry's name and icon.
     void SetDesktopEntry(const std::string& id);
 
-    // Creates a form of type T, applies its description, runs its OnCreate; the first form created
-    // becomes the main form. The application owns it.
+    // Creates a form of type T (a TForm: include its header), applies its description, runs its OnCreate;
+    // the first form created becomes the main form. The application owns it.
     template <class T>
     T* CreateForm() {
         auto* form = new T();

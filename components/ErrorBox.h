@@ -12,6 +12,9 @@ namespace tabulix {
 // that of "." (so "I/O ｴﾗｰ (32)" stays as it is and "ﾌｧｲﾙが見つかりません" gets one). UTF-8.
 std::string ErrorBoxText(std::string_view message);
 
+// What the box says for a throw that carries no message (no std::exception).
+inline constexpr char kUnknownError[] = "不明なエラー";
+
 void ShowErrorBox(const std::string& message);
 
 }  // namespace tabulix

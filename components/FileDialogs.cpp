@@ -10,6 +10,7 @@
 
 #include "components/Forms.h"
 #include "components/ModalScope.h"
+#include "components/Placement.h"
 #include "components/Rules.h"
 
 namespace tabulix {

@@ -18,7 +18,7 @@
 #include "components/DropAddresses.h"
 #include "components/Guard.h"
 #include "components/InputFocus.h"
-#include "components/ModalScope.h"
+#include "components/Placement.h"
 #include "components/Rules.h"
 
 namespace tabulix {

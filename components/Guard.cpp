@@ -3,13 +3,9 @@
 #include <exception>
 
 #include "components/Application.h"
+#include "components/ErrorBox.h"
 
 namespace tabulix {
-
-namespace {
-// What the box says for a throw that is no std::exception.
-constexpr const char* kUnknownError = "不明なエラー";
-}  // namespace
 
 void CallGuarded(const std::function<void()>& handler) noexcept {
     try {

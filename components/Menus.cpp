@@ -11,7 +11,6 @@
 
 #include "components/Forms.h"
 #include "components/Guard.h"
-#include "components/ModalScope.h"
 
 namespace tabulix {
 

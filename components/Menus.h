@@ -35,6 +35,12 @@ class TMainMenu : public QObject {
     QPointer<QWidget> focusBeforeBar_;
 };
 
+namespace detail {
+// The control that holds the focus for the user: focus itself, unless it is a menu bar that has the
+// keyboard; then the control that had the focus before the bar took it, or null.
+QWidget* FocusOutsideTheMenu(QWidget* focus);
+}  // namespace detail
+
 class TMenuItem : public QObject {
   public:
     explicit TMenuItem(TMainMenu* menu);

@@ -5,6 +5,7 @@
 
 #include "components/Application.h"
 #include "components/ModalScope.h"
+#include "components/Placement.h"
 #include "components/Rules.h"
 
 namespace tabulix {

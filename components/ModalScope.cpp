@@ -1,14 +1,13 @@
 #include "components/ModalScope.h"
 
 #include <QApplication>
-#include <QScreen>
 #include <QWindow>
-#include <algorithm>
 
 #include "components/Application.h"
-#include "components/FrameExtents.h"
+#include "components/Forms.h"
 #include "components/InputFocus.h"
-#include "components/Rules.h"
+#include "components/Menus.h"
+#include "components/SpinEdit.h"
 
 namespace tabulix::detail {
 
@@ -74,35 +73,6 @@ QWidget* ModalScope::Owner() const {
         return previous_;
     TForm* main = Application ? Application->MainForm() : nullptr;
     return main && main->isVisible() ? main : nullptr;
-}
-
-namespace {
-
-void Place(QWidget& window, int verticalDivisor, QSize outer, QMargins frame) {
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    if (!screen)
-        return;
-    QSize client = window.size();
-    if (outer.isValid())
-        client = QSize(std::max(1, outer.width() - frame.left() - frame.right()),
-                       std::max(1, outer.height() - frame.top() - frame.bottom()));
-    else
-        outer = client.grownBy(frame);
-    const QRect area = screen->geometry();
-    const rules::ScreenPlace place =
-        rules::PlaceOnScreen(area.width(), area.height(), outer.width(), outer.height(), verticalDivisor);
-    // The client area's place: the window's position does not count the frame (see the header).
-    window.setGeometry(QRect(area.topLeft() + QPoint(place.left + frame.left(), place.top + frame.top()), client));
-}
-
-}  // namespace
-
-void PlaceOnScreen(QWidget& window, int verticalDivisor, QSize outer) {
-    const QMargins frame = FrameBeforeMapping(window);
-    Place(window, verticalDivisor, outer, frame);
-    PlaceAgainInItsFrame(window, frame, [&window, verticalDivisor, outer](QMargins real) {
-        Place(window, verticalDivisor, outer, real);
-    });
 }
 
 }  // namespace tabulix::detail

@@ -17,7 +17,6 @@
 #include "components/Beep.h"
 #include "components/Forms.h"
 #include "components/Guard.h"
-#include "components/ModalScope.h"
 #include "components/Rules.h"
 
 namespace tabulix {

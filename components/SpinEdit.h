@@ -29,7 +29,11 @@ using rules::ReadSpinValue;
 
 namespace detail {
 class SpinButton;
-}
+
+// Stops every spin button held down, so that no step repeats on: a modal prompt or box about to open takes
+// the pointer, and the button would never see its release.
+void CancelSpinRepeats();
+}  // namespace detail
 
 class TSpinEdit : public QLineEdit, public TControl {
   public:
