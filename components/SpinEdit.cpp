@@ -152,19 +152,21 @@ TSpinEdit::TSpinEdit(TForm* owner)
 TSpinEdit::~TSpinEdit() {
     // Before the widget part goes: it moves the focus away, and this object is no field by then.
     disconnect(focusWatch_);
-    delete up_;
-    delete down_;
+    delete up_.data();
+    delete down_.data();
 }
 
 void TSpinEdit::setVisible(bool visible) {
     QLineEdit::setVisible(visible);
-    up_->setVisible(visible);
-    down_->setVisible(visible);
+    if (up_ && down_) {
+        up_->setVisible(visible);
+        down_->setVisible(visible);
+    }
 }
 
 void TSpinEdit::changeEvent(QEvent* event) {
     QLineEdit::changeEvent(event);
-    if (event->type() == QEvent::EnabledChange) {
+    if (event->type() == QEvent::EnabledChange && up_ && down_) {
         up_->setEnabled(isEnabled());
         down_->setEnabled(isEnabled());
     }
@@ -340,6 +342,8 @@ void TSpinEdit::Loaded(const TScale& scale) {
 }
 
 void TSpinEdit::PlaceButtons() {
+    if (!up_ || !down_)
+        return;  // the parent is deleting its children
     const int inset = 1;
     const int width = std::min(buttonWidth_, std::max(0, this->width() - 2 * inset));
     const int inner = std::max(0, height() - 2 * inset);

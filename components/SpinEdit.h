@@ -16,6 +16,7 @@
 // beep through Beep() (see components/Beep.h).
 
 #include <QLineEdit>
+#include <QPointer>
 #include <functional>
 #include <string>
 
@@ -88,8 +89,10 @@ class TSpinEdit : public QLineEdit, public TControl {
     QString lastText_;
     QMetaObject::Connection focusWatch_;
     bool leftForMenu_ = false;  // the focus went from here to the menu and has not settled since
-    detail::SpinButton* up_;
-    detail::SpinButton* down_;
+    // The buttons are children of the field's parent, which may delete them before the field (its children
+    // go in their order, which raising one changes): the field deletes those still there as it goes.
+    QPointer<detail::SpinButton> up_;
+    QPointer<detail::SpinButton> down_;
 };
 
 }  // namespace tabulix

@@ -3,8 +3,10 @@
 
 #include <QClipboard>
 #include <QInputMethodEvent>
+#include <QPointer>
 #include <QTest>
 #include <climits>
+#include <memory>
 #include <string>
 #include <tuple>
 
@@ -295,6 +297,31 @@ TEST_F(SpinEditTest, LeavingForAnotherWindowKeepsTheText) {
     ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
     EXPECT_EQ(field->Text(), "7");
     EXPECT_EQ(field->Value(), 7);
+}
+
+// The buttons are the field's siblings, not its children: they go with the field however the form is
+// taken down, each once, also when the field no longer comes first among their parent's children.
+TEST(SpinEditButtons, GoWithTheFieldWhateverTheOrderAmongTheirSiblings) {
+    for (const bool fieldRaised : {false, true}) {
+        SCOPED_TRACE(fieldRaised ? "the field raised above its buttons" : "the field below its buttons");
+        auto form = std::make_unique<TestForm>();
+        form->Loaded();
+        TSpinEdit* field = form->SpinEdit1;
+        const QPointer<QWidget> up = field->UpButton(), down = field->DownButton();
+        if (fieldRaised) {
+            field->raise();
+            const QObjectList& siblings = field->parentWidget()->children();
+            ASSERT_GT(siblings.indexOf(field), siblings.indexOf(up.data()));  // the parent deletes it last
+        }
+        form.reset();
+        EXPECT_TRUE(up.isNull());
+        EXPECT_TRUE(down.isNull());
+    }
+    TestForm form;
+    const QPointer<QWidget> up = form.SpinEdit1->UpButton(), down = form.SpinEdit1->DownButton();
+    delete form.SpinEdit1;
+    EXPECT_TRUE(up.isNull());
+    EXPECT_TRUE(down.isNull());
 }
 
 // The buttons, with the repeat shortened: first step after kFirst ms, then every kNext ms.
