@@ -6,6 +6,7 @@
 #include "Palettes.h"
 #include "TestForm.h"
 #include "components/Beep.h"
+#include "tests/components/Waits.h"
 
 namespace tabulix::test {
 namespace {
@@ -40,10 +41,10 @@ TEST(BitBtn, KeysThatPressItAndKeysThatDoNot) {
         QWidget* target = c.focusOnButton ? static_cast<QWidget*>(form.BitBtn1) : form.SpinEdit1;
         target->setFocus(Qt::TabFocusReason);
         QTest::keyClick(target, c.key, c.modifiers);
-        if (c.closes)
-            QTRY_VERIFY(!form.isVisible());  // the mnemonic presses with a short animation
-        else {
-            QTest::qWait(150);
+        if (c.closes) {
+            EXPECT_EVENTUALLY(!form.isVisible());  // the mnemonic presses with a short animation
+        } else {
+            RunTimersDueWithin(1000);  // well past the press's animation (100 ms), had one begun
             EXPECT_TRUE(form.isVisible());
         }
     }

@@ -10,6 +10,7 @@
 #include "components/Application.h"
 #include "components/ErrorBox.h"
 #include "components/testing/ModalAnswer.h"
+#include "tests/components/Waits.h"
 
 namespace tabulix::test {
 namespace {
@@ -59,7 +60,7 @@ TEST(ErrorBox, AThrowingHandlerShowsTheBoxAndTheWindowCarriesOn) {
     // The step itself stands; the window is as it was and active again.
     EXPECT_EQ(form.SpinEdit1->Text(), "3");
     EXPECT_TRUE(form.isVisible());
-    QTRY_COMPARE(QApplication::activeWindow(), &form);
+    EXPECT_EVENTUALLY_EQ(QApplication::activeWindow(), &form);
     form.SpinEdit1->OnChange = nullptr;
     QTest::keyClick(form.SpinEdit1, Qt::Key_Down);
     EXPECT_EQ(form.SpinEdit1->Text(), "2");
@@ -70,12 +71,12 @@ TEST(ErrorBox, AnExceptionOutsideTheHandlersIsShownOnceBackInTheLoop) {
     SeenBox seen;
     ModalAnswer answer({ReadAndClose(seen)});
     QTimer::singleShot(0, [] { throw std::runtime_error("I/O ｴﾗｰ (5)"); });
-    QTRY_COMPARE(answer.Answered(), 1);
+    ASSERT_EVENTUALLY_EQ(answer.Answered(), 1);
     EXPECT_EQ(seen.text, "I/O ｴﾗｰ (5)");
     EXPECT_EQ(seen.caption, "TABULIX");
     bool loopRuns = false;
     QTimer::singleShot(0, [&] { loopRuns = true; });
-    QTRY_VERIFY(loopRuns);
+    EXPECT_EVENTUALLY(loopRuns);
 }
 
 TEST(ErrorBox, ReleasesAHeldSpinButtonSoItStopsRepeating) {
@@ -91,8 +92,8 @@ TEST(ErrorBox, ReleasesAHeldSpinButtonSoItStopsRepeating) {
     };
     ModalAnswer answer({[](QWidget* box) { ClickOk(box); }});
     QTest::mousePress(form.SpinEdit1->UpButton(), Qt::LeftButton);  // never released
-    QTRY_COMPARE_WITH_TIMEOUT(answer.Answered(), 1, 5000);
-    QTest::qWait(100);
+    ASSERT_EVENTUALLY_EQ(answer.Answered(), 1);
+    RunTimersDueWithin(10 * (30 + 10));  // a repeat still running would step several times meanwhile
     TSpinEdit::SetRepeatTiming(400, 100);
     EXPECT_EQ(throws, 1);
     EXPECT_EQ(answer.Unexpected(), 0);

@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "TestForm.h"
+#include "tests/components/Waits.h"
 
 #ifndef TABULIX_TEST_FONT_DPI
 #define TABULIX_TEST_FONT_DPI 96
@@ -116,7 +117,7 @@ TEST_F(DropTest, DeliversTheLocalPathsAsExactBytesAfterTheDrop) {
                   QUrl::fromEncoded("file:///tmp/c%23d.bin"), QUrl("file://localhost/tmp/b.bin")});
     ASSERT_TRUE(Drop(form, data, OnField()));  // over the field, which takes no drops of its own
     EXPECT_EQ(drops, 0);                       // not inside the drop's delivery
-    QTRY_COMPARE(drops, 1);
+    EXPECT_EVENTUALLY_EQ(drops, 1);
     EXPECT_EQ(received,
               (std::vector<std::string>{"/tmp/in put/a.bin", "/tmp/\x82\xA0.bin", "/tmp/c#d.bin", "/tmp/b.bin"}));
     EXPECT_EQ(form.SpinEdit1->Text(), "4");
@@ -133,7 +134,7 @@ TEST_F(DropTest, IgnoresDropsWithoutLocalFiles) {
     refused.setUrls(
         {QUrl::fromEncoded("file:///tmp/notes%00.txt"), QUrl("file:a.bin"), QUrl("file:///tmp/a?b")});
     EXPECT_FALSE(Drop(form, refused, OnField()));
-    QTest::qWait(20);
+    RunQueuedWork();  // a handler would have been queued
     EXPECT_EQ(drops, 0);
     EXPECT_EQ(form.SpinEdit1->Text(), "4");
 }
@@ -162,7 +163,7 @@ TEST_F(DropTest, ADropIsAlwaysTakenAsACopy) {
         const std::optional<Qt::DropAction> action = DropWith(form, data, OnField(), c.offered, c.keys);
         EXPECT_EQ(action, c.taken ? std::optional(Qt::CopyAction) : std::nullopt);
         expected += c.taken ? 1 : 0;
-        QTest::qWait(20);
+        RunQueuedWork();  // the handler is queued by the drop
         EXPECT_EQ(drops, expected);
     }
 }

@@ -15,6 +15,7 @@
 #include "TestForm.h"
 #include "components/Menus.h"
 #include "components/testing/ModalAnswer.h"
+#include "tests/components/Waits.h"
 
 namespace tabulix::test {
 namespace {
@@ -140,7 +141,7 @@ TEST(Menus, ABoxOpenedFromTheMenuGivesTheFocusBackToTheControl) {
             }});
             open(form);
             EXPECT_EQ(answer.Answered(), 1);
-            QTRY_COMPARE(QApplication::activeWindow(), &form);
+            EXPECT_EVENTUALLY_EQ(QApplication::activeWindow(), &form);
             EXPECT_EQ(QApplication::focusWidget(), focus);
         }
     }

@@ -20,6 +20,7 @@
 #include "components/FileDialogs.h"
 #include "components/MessageBox.h"
 #include "components/testing/ModalAnswer.h"
+#include "tests/components/Waits.h"
 
 namespace tabulix::test {
 namespace {
@@ -156,7 +157,7 @@ TEST_F(PromptTest, ThePromptDoesNotClampTheFieldItTakesTheFocusFrom) {
     ModalAnswer answer({[](QWidget* d) { CancelDialog(d); }});
     open.Execute();
     EXPECT_EQ(form.SpinEdit1->Text(), "7");
-    QTRY_COMPARE(QApplication::activeWindow(), &form);
+    EXPECT_EVENTUALLY_EQ(QApplication::activeWindow(), &form);
 }
 
 TEST_F(PromptTest, PlainMessageBoxClosesWithEnterOrEsc) {
@@ -226,7 +227,7 @@ TEST_F(PromptTest, AChainOfPromptsAndABoxEndsWithTheWindowActiveAndItsFocusKept)
     EXPECT_EQ(answer.Answered(), 3);
     EXPECT_EQ(answer.Unexpected(), 0);
     EXPECT_EQ(boxOwner, &form);
-    QTRY_COMPARE(QApplication::activeWindow(), &form);
+    EXPECT_EVENTUALLY_EQ(QApplication::activeWindow(), &form);
     EXPECT_EQ(QApplication::focusWidget(), form.SpinEdit1);
 }
 

@@ -12,6 +12,7 @@
 
 #include "TestForm.h"
 #include "components/Beep.h"
+#include "tests/components/Waits.h"
 
 namespace tabulix::test {
 namespace {
@@ -361,7 +362,7 @@ TEST_F(SpinButtonTest, AClickStepsOnceOnReleaseAfterMovingTheFocusIn) {
     QTest::mouseClick(down, Qt::LeftButton);
     EXPECT_EQ(field->Text(), "9");
     EXPECT_EQ(form.changes, 3);
-    QTest::qWait(kFirst + 3 * kNext);
+    RunTimersDueWithin(2 * (kFirst + 3 * kNext));
     EXPECT_EQ(field->Text(), "9");  // no repeat after release
 }
 
@@ -378,37 +379,40 @@ TEST_F(SpinButtonTest, ReleaseOffTheButtonMakesNoStep) {
     QTest::mouseRelease(up, Qt::LeftButton, Qt::NoModifier, Off());
     EXPECT_EQ(field->Text(), "10");
     EXPECT_EQ(field->selectedText(), "10");
-    QTest::qWait(kFirst + 3 * kNext);
+    RunTimersDueWithin(2 * (kFirst + 3 * kNext));
     EXPECT_EQ(field->Text(), "10");
 }
 
 TEST_F(SpinButtonTest, HoldingRepeatsAfterTheDelayOnlyWhileThePointerIsOverTheButton) {
+    // Read by a timer due halfway through the first delay: it fires before any due later, however late.
+    int withinTheFirstDelay = -1;
+    QTimer::singleShot(kFirst / 2, Qt::PreciseTimer, field, [&] { withinTheFirstDelay = field->Value(); });
     QTest::mousePress(up, Qt::LeftButton);
-    QTest::qWait(kFirst / 2);
-    EXPECT_EQ(field->Value(), 10);  // still within the first delay
-    QTRY_VERIFY_WITH_TIMEOUT(field->Value() >= 13, 5000);
+    ASSERT_EVENTUALLY(withinTheFirstDelay >= 0);
+    EXPECT_EQ(withinTheFirstDelay, 10);
+    EXPECT_EVENTUALLY(field->Value() >= 13);
 
     QTest::mouseMove(up, Off());
     const int offValue = field->Value();
-    QTest::qWait(6 * kNext);
+    RunTimersDueWithin(6 * kNext);
     EXPECT_EQ(field->Value(), offValue);  // ticks pass without a step
 
     QTest::mouseMove(up, QPoint(up->width() / 2, up->height() / 2));
-    QTRY_VERIFY_WITH_TIMEOUT(field->Value() >= offValue + 2, 5000);
+    EXPECT_EVENTUALLY(field->Value() >= offValue + 2);
 
     const int beforeRelease = field->Value();
     QTest::mouseRelease(up, Qt::LeftButton);
     EXPECT_EQ(field->Value(), beforeRelease + 1);  // one last step on release over the button
-    QTest::qWait(6 * kNext);
+    RunTimersDueWithin(6 * kNext);
     EXPECT_EQ(field->Value(), beforeRelease + 1);
 }
 
 TEST_F(SpinButtonTest, HoldingDownStopsAtTheMinimum) {
     field->SetText("3");
     QTest::mousePress(down, Qt::LeftButton);
-    QTRY_COMPARE_WITH_TIMEOUT(field->Value(), 1, 5000);
+    EXPECT_EVENTUALLY_EQ(field->Value(), 1);
     const int changes = form.changes;
-    QTest::qWait(6 * kNext);
+    RunTimersDueWithin(6 * kNext);
     QTest::mouseRelease(down, Qt::LeftButton);
     EXPECT_EQ(field->Text(), "1");
     EXPECT_EQ(form.changes, changes);

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include "tests/components/Waits.h"
 #include "tests/convert/TempDir.h"
 #include "tests/ui/MainWindowFixture.h"
 
@@ -16,10 +17,10 @@ using testing::ModalAnswer;
 
 using FileIntakeTest = MainWindowTest;
 
-// Runs queued work (the drop handler) until the answers are used up or a while has passed.
+// Runs queued work (the drop handler) until the answers are used up, then whatever was queued meanwhile.
 void SettleUntil(const ModalAnswer& answer, int answers) {
-    QTRY_VERIFY_WITH_TIMEOUT(answer.Answered() >= answers, 5000);
-    QApplication::processEvents();
+    EXPECT_EVENTUALLY(answer.Answered() >= answers);
+    RunQueuedWork();
 }
 
 std::string Array(const std::string& name, const std::string& elements) {
@@ -31,7 +32,7 @@ TEST_F(FileIntakeTest, CancelledLoadAsksNothingMore) {
     ModalAnswer answer({[](QWidget* open) { CancelDialog(open); }});
     form->LOAD1->Action()->trigger();
     EXPECT_EQ(answer.Answered(), 1);
-    QTest::qWait(50);
+    RunQueuedWork();
     EXPECT_EQ(answer.Unexpected(), 0) << "no save prompt, no message";
     EXPECT_TRUE(std::filesystem::is_empty(dir.Path()));
 }
@@ -100,7 +101,6 @@ TEST_F(FileIntakeTest, DropConvertsTheFirstFileOnly) {
     data.setUrls({FileUrl(dir / "one.bin"), FileUrl(dir / "two.bin"), FileUrl(dir / "three.bin")});
     Drop(*form, data);
     SettleUntil(answer, 1);
-    QTest::qWait(50);
     EXPECT_EQ(answer.Unexpected(), 0) << "exactly one save prompt";
     EXPECT_EQ(preset, dir / "one.C");
     EXPECT_EQ(ReadFile(dir / "out.C"), Array("out", "0x00000031"));
@@ -184,7 +184,7 @@ TEST_F(FileIntakeTest, DropWithoutALocalFileDoesNothing) {
     QMimeData remote;
     remote.setUrls({QUrl("https://example.org/file.bin")});
     Drop(*form, remote);
-    QTest::qWait(100);
+    RunQueuedWork();
     EXPECT_EQ(answer.Unexpected(), 0);
 }
 
@@ -203,7 +203,7 @@ TEST_F(FileIntakeTest, DroppedAddressWithAnEncodedNulIsNoLocalFile) {
     QMimeData alone;
     alone.setUrls({nul});
     Drop(*form, alone);
-    QTest::qWait(50);
+    RunQueuedWork();
     EXPECT_EQ(answer.Answered(), 0);
     QMimeData both;
     both.setUrls({nul, FileUrl(dir / "real.bin")});

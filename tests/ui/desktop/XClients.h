@@ -116,10 +116,10 @@ class XClients {
     // A property's 32-bit values, of whatever type; none where it is not set.
     std::vector<std::uint32_t> Cardinals(xcb_window_t window, xcb_atom_t property) const {
         const Reply<xcb_get_property_reply_t> reply(
-            xcb_get_property_reply(connection_,
-                                   xcb_get_property(connection_, 0, window, property, XCB_GET_PROPERTY_TYPE_ANY,
-                                                    0, 64),
-                                   nullptr),
+            xcb_get_property_reply(
+                connection_,
+                xcb_get_property(connection_, 0, window, property, XCB_GET_PROPERTY_TYPE_ANY, 0, 64),
+                nullptr),
             &std::free);
         if (!reply || reply->format != 32)
             return {};
@@ -129,10 +129,10 @@ class XClients {
 
     std::string Name(xcb_window_t window) const {
         const Reply<xcb_get_property_reply_t> reply(
-            xcb_get_property_reply(connection_,
-                                   xcb_get_property(connection_, 0, window, XCB_ATOM_WM_NAME,
-                                                    XCB_GET_PROPERTY_TYPE_ANY, 0, 256),
-                                   nullptr),
+            xcb_get_property_reply(
+                connection_,
+                xcb_get_property(connection_, 0, window, XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, 0, 256),
+                nullptr),
             &std::free);
         if (!reply || reply->format != 8)
             return "a window without a name";
