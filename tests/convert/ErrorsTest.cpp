@@ -202,6 +202,33 @@ TEST(FailedStep, UnreadableInputIsAccessDenied) {
     EXPECT_FALSE(fs::exists(dir / "out.C"));
 }
 
+// Another user's file that the user may write (mode 0666, in a folder open to all): its replacement would
+// be the user's own, so the window refuses it with access denied instead of taking it from its owner,
+// and leaves it as it was.
+TEST(FailedStep, AnotherUsersFileIsNotTakenFromIt) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "a file of another user needs root to set up";
+    TempDir dir;
+    fs::permissions(dir.Path(), fs::perms::all);
+    WriteFile(dir / "in.bin", "abc");
+    WriteFile(dir / "out.C", "old text\n");
+    fs::permissions(dir / "out.C", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                                       fs::perms::group_write | fs::perms::others_read |
+                                       fs::perms::others_write);
+    const int status = InChild([&] {
+        if (::chdir(dir.Path().c_str()) != 0)
+            return 253;
+        if (!BecomeNobody())
+            return CannotDrop;
+        return FailureCode("in.bin", "out.C");
+    });
+    if (status == CannotDrop)
+        GTEST_SKIP() << "cannot become user nobody here (setuid fails, as in a user namespace)";
+    EXPECT_EQ(status, CodeAccessDenied);
+    EXPECT_EQ(ReadFile(dir / "out.C"), "old text\n");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), fs::directory_iterator()), 2);
+}
+
 TEST(FailedStep, TooManyOpenFiles) {
 #ifdef __SANITIZE_ADDRESS__
     GTEST_SKIP() << "the sanitizers' own checks need free descriptors; the plain build runs this";
