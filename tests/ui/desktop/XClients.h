@@ -113,14 +113,19 @@ class XClients {
         return reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
     }
 
-    // A property's 32-bit values, of whatever type; none where it is not set.
+    // A property of whatever type, up to `words` 32-bit words of it; null where it cannot be read.
+    Reply<xcb_get_property_reply_t> Property(xcb_window_t window, xcb_atom_t property,
+                                             std::uint32_t words) const {
+        return {xcb_get_property_reply(
+                    connection_,
+                    xcb_get_property(connection_, 0, window, property, XCB_GET_PROPERTY_TYPE_ANY, 0, words),
+                    nullptr),
+                &std::free};
+    }
+
+    // A property's 32-bit values; none where it is not set.
     std::vector<std::uint32_t> Cardinals(xcb_window_t window, xcb_atom_t property) const {
-        const Reply<xcb_get_property_reply_t> reply(
-            xcb_get_property_reply(
-                connection_,
-                xcb_get_property(connection_, 0, window, property, XCB_GET_PROPERTY_TYPE_ANY, 0, 64),
-                nullptr),
-            &std::free);
+        const auto reply = Property(window, property, 64);
         if (!reply || reply->format != 32)
             return {};
         const auto* values = static_cast<const std::uint32_t*>(xcb_get_property_value(reply.get()));
@@ -128,12 +133,7 @@ class XClients {
     }
 
     std::string Name(xcb_window_t window) const {
-        const Reply<xcb_get_property_reply_t> reply(
-            xcb_get_property_reply(
-                connection_,
-                xcb_get_property(connection_, 0, window, XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, 0, 256),
-                nullptr),
-            &std::free);
+        const auto reply = Property(window, XCB_ATOM_WM_NAME, 256);
         if (!reply || reply->format != 8)
             return "a window without a name";
         return {static_cast<const char*>(xcb_get_property_value(reply.get())),
