@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "RunCli.h"
+#include "convert/Version.h"
 
 namespace tabulix::test {
 namespace {
@@ -561,7 +562,7 @@ TEST(Cli, VersionAndHelp) {
     TempDir dir;
     const CliRun version = RunCli(dir, {"--version"});
     EXPECT_EQ(version.status, 0);
-    EXPECT_EQ(version.out, "tabulix-convert (TABULIX) 0.90\n");
+    EXPECT_EQ(version.out, "tabulix-convert (TABULIX) " + std::string(VersionNumber) + "\n");
     const CliRun help = RunCli(dir, {"--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("Usage: tabulix-convert [OPTIONS] INPUT [OUTPUT]"), std::string::npos)

@@ -3,6 +3,7 @@
 
 #include <QSignalSpy>
 
+#include "convert/Version.h"
 #include "tests/convert/TempDir.h"
 #include "tests/ui/MainWindowFixture.h"
 
@@ -53,7 +54,7 @@ TEST_F(MainWindowTest, VersionBoxShowsTheVersionUnderTheTitle) {
     }});
     form->Version1->Action()->trigger();
     EXPECT_EQ(answer.Answered(), 1);
-    EXPECT_EQ(text, "TABULIX Version 0.90");
+    EXPECT_EQ(text, "TABULIX Version " + std::string(VersionNumber));
     EXPECT_EQ(caption, "TABULIX");
 }
 

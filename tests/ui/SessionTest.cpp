@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "convert/Version.h"
 #include "tests/convert/TempDir.h"
 #include "tests/ui/MainWindowFixture.h"
 
@@ -130,7 +131,7 @@ TEST_F(SessionTest, QtTextsFollowTheLocaleAndTheWindowsTextsStay) {
     EXPECT_EQ(openCancel, cancel);
     EXPECT_EQ(saveCancel, cancel);
     EXPECT_EQ(saveCaption, saveTitle);
-    EXPECT_EQ(versionText, "TABULIX Version 0.90");
+    EXPECT_EQ(versionText, "TABULIX Version " + std::string(VersionNumber));
     EXPECT_EQ(versionCaption, "TABULIX");
     EXPECT_EQ(versionOk, "OK");
     EXPECT_EQ(form->Caption(), "TABULIX");
