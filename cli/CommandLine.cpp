@@ -5,6 +5,7 @@
 #include <unistd.h>
 #include <cstdio>
 #include <functional>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -283,7 +284,12 @@ std::variant<Options, ReadBack, int> Parse(int argc, char** argv) {
         try {
             app.parse(plain.ForCli11());
         } catch (const CLI::Success& e) {
-            return app.exit(e);  // help or version, on standard output
+            // Help or version, into standard output's buffer only: written and checked at the run's end
+            // (CLI11 would flush the version itself, and a failure's cause would be lost).
+            std::ostringstream text;
+            const int status = app.exit(e, text);
+            std::fputs(text.str().c_str(), stdout);
+            return status;
         } catch (const CLI::ExtrasError&) {
             // Every option is known by now: what is left over is operands, beyond INPUT and OUTPUT.
             throw UsageFault("extra operand '" + plain.operands.at(2) + "'");

@@ -19,6 +19,7 @@
 #include "cli/Names.h"
 #include "cli/OutputFile.h"
 #include "cli/ReadBack.h"
+#include "cli/StandardOutput.h"
 #include "cli/Steps.h"
 #include "convert/ArrayWriter.h"
 #include "convert/ByteSource.h"
@@ -97,10 +98,9 @@ void Convert(const Options& options) {
     WriteOutputs(options, told);
 }
 
-}  // namespace
+// The run as the command line asks for it; its exit status.
 
-int main(int argc, char** argv) {
-    std::variant<Options, cli::ReadBack, int> parsed = cli::Parse(argc, argv);
+int Run(const std::variant<Options, cli::ReadBack, int>& parsed) {
     if (const int* status = std::get_if<int>(&parsed))
         return *status;
     cli::InstallSignalCleanup();
@@ -119,4 +119,13 @@ int main(int argc, char** argv) {
         return ExitFailure;
     }
     return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::variant<Options, cli::ReadBack, int> parsed = cli::Parse(argc, argv);
+    // A read-back whose line never reached standard output cannot say "differ" (1).
+    const bool readBack = std::holds_alternative<cli::ReadBack>(parsed);
+    return cli::CloseStandardOutput(Run(parsed), readBack ? cli::ExitTrouble : ExitFailure);
 }

@@ -558,6 +558,36 @@ INSTANTIATE_TEST_SUITE_P(
                     {}}),
     [](const testing::TestParamInfo<MessageCase>& info) { return std::string(info.param.name); });
 
+// Standard output is checked as the run ends, whatever it wrote there: a line that never reached it is a
+// failure, told once, 2 for a read-back (whose 1 says "differ") and 1 otherwise.
+TEST(Cli, AFailedWriteToStandardOutputIsToldOnEveryPath) {
+    TempDir dir;
+    WriteFile(dir / "in.bin", "abc");
+    WriteFile(dir / "other.bin", "abd");
+    ASSERT_EQ(RunCli(dir, Expand(std::vector<std::string>{"{d}/in.bin", "{d}/in.C"}, dir)).status, 0);
+    const std::string unwritten = "tabulix-convert: standard output: cannot write: No space left on device\n";
+    const std::string stepFailed =
+        "tabulix-convert: standard output: cannot write the output: No space left on device\n";
+    const struct {
+        std::vector<std::string> args;
+        int status;
+        std::string err;
+    } cases[] = {
+        {{"--version"}, 1, unwritten},
+        {{"--help"}, 1, unwritten},
+        {{"--check", "{d}/other.bin", "{d}/in.C"}, 2, unwritten},
+        {{"--check", "{d}/in.bin", "{d}/in.C"}, 0, ""},  // nothing to write
+        {{"-n", "x", "{d}/in.bin", "-"}, 1, stepFailed},
+        {{"--extract", "{d}/in.C", "-"}, 1, stepFailed},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.front());
+        const CliRun run = RunCli(dir, Expand(c.args, dir), ToStdout("/dev/full"));
+        EXPECT_EQ(run.status, c.status);
+        EXPECT_EQ(run.err, c.err);
+    }
+}
+
 TEST(Cli, VersionAndHelp) {
     TempDir dir;
     const CliRun version = RunCli(dir, {"--version"});
