@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "ExpectError.h"
 #include "TempDir.h"
 #include "convert/ArrayReader.h"
 #include "convert/ArrayWriter.h"
@@ -139,14 +140,7 @@ TEST_P(ArrayReaderRefuses, AtTheLineAndColumnWhereTheTextDiffers) {
     for (const auto& [piece, rows] : {std::pair{std::size_t{1}, RowDecoding::Portable},
                                       std::pair{c.text.size() + 1, RowDecoding::Portable},
                                       std::pair{c.text.size() + 1, FastestRowDecoding()}}) {
-        try {
-            ReadAll(c.text, piece, rows, 64);
-            ADD_FAILURE() << "read without complaint";
-        } catch (const ArrayTextError& e) {
-            EXPECT_EQ(e.Line(), c.line);
-            EXPECT_EQ(e.Column(), c.column);
-            EXPECT_EQ(e.what(), c.message);
-        }
+        ExpectArrayTextError([&] { ReadAll(c.text, piece, rows, 64); }, c.line, c.column, c.message);
     }
 }
 

@@ -16,6 +16,7 @@
 #include <functional>
 #include <string>
 
+#include "ExpectError.h"
 #include "Nobody.h"
 #include "SizeLimit.h"
 #include "TempDir.h"
@@ -92,13 +93,7 @@ TEST_P(FailingStep, RaisesCodeAndMessage) {
     TempDir dir;
     const auto [input, output] = c.setup(dir);
     const std::size_t descriptors = OpenDescriptors();
-    try {
-        Convert(input, output, 1);
-        FAIL() << "no error raised";
-    } catch (const EInOutError& e) {
-        EXPECT_EQ(e.Code(), c.code);
-        EXPECT_EQ(e.what(), c.message);
-    }
+    ExpectInOutError([&] { Convert(input, output, 1); }, c.code, c.message);
     EXPECT_EQ(OpenDescriptors(), descriptors);
     if (!c.outputCreated) {
         std::error_code tooLong;
@@ -243,16 +238,10 @@ TEST(FailedStep, TooManyOpenFiles) {
     std::vector<int> fillers;
     for (int fd; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;)
         fillers.push_back(fd);
-    int code = 0;
-    try {
-        Convert(input, dir / "out.C", 1);
-    } catch (const EInOutError& e) {
-        code = e.Code();
-    }
+    ExpectInOutError([&] { Convert(input, dir / "out.C", 1); }, 4, "ｵｰﾌﾟﾝしたﾌｧｲﾙが多すぎます");
     for (int fd : fillers)
         ::close(fd);
     ::setrlimit(RLIMIT_NOFILE, &saved);
-    EXPECT_EQ(code, 4);
     EXPECT_FALSE(fs::exists(dir / "out.C"));
 }
 

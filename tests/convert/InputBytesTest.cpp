@@ -12,6 +12,7 @@
 #include <functional>
 #include <string>
 
+#include "ExpectError.h"
 #include "TempDir.h"
 #include "convert/ArrayWriter.h"
 #include "convert/ByteSource.h"
@@ -117,13 +118,7 @@ TEST_P(ScriptedInput, EndsEarlyWithTheTextOfTheBytesReadOrFailsLeavingNothingOpe
         }
     };
     const auto expectFailure = [&](const std::function<void()>& job) {
-        try {
-            job();
-            ADD_FAILURE() << "no failure";
-        } catch (const EInOutError& e) {
-            EXPECT_EQ(e.Code(), CodeUnmappedBase + c.failWith);
-            EXPECT_EQ(e.SystemError(), c.failWith);
-        }
+        ExpectInOutError(job, CodeUnmappedBase + c.failWith, "I/O ｴﾗｰ (1005)", c.failWith);
         EXPECT_EQ(OpenDescriptors(), descriptors);
     };
 
