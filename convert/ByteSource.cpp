@@ -8,7 +8,7 @@
 namespace tabulix {
 
 StreamedInput::StreamedInput(InputFile file)
-    : file_(std::move(file)), buffer_(static_cast<unsigned char*>(std::aligned_alloc(4096, BlockSize))) {
+    : file_(std::move(file)), buffer_(static_cast<unsigned char*>(AllocateAligned(4096, BlockSize))) {
     if (!buffer_)
         throw EOutOfMemory();
 }

@@ -3,8 +3,6 @@
 #include <string>
 #include <utility>
 
-#include "convert/ErrnoCodes.h"
-
 namespace tabulix {
 
 std::string EInOutError::MessageFor(int code) {
@@ -35,7 +33,7 @@ EInOutError::EInOutError(int code, int systemError)
     : std::runtime_error(MessageFor(code)), code_(code), systemError_(systemError) {}
 
 EPermissionsNotKept::EPermissionsNotKept(int systemError, std::string kept)
-    : EInOutError(CodeForErrno(systemError), systemError), kept_(std::move(kept)) {}
+    : EInOutError(CodeForSystemError(systemError), systemError), kept_(std::move(kept)) {}
 
 EOutOfMemory::EOutOfMemory() : std::runtime_error("ﾒﾓﾘが足りません") {}
 

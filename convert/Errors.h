@@ -34,10 +34,15 @@ class EInOutError : public std::runtime_error {
     int systemError_;
 };
 
+// The code for an error number of the system's own (errno; GetLastError on Windows), for a failure the
+// file step tells apart no further. Defined per system:
+// SystemErrorPosix.cpp, WindowsErrorCodes.cpp.
+int CodeForSystemError(int systemError);
+
 // A file not replaced because the new file could not be given something that makes up the old one's
-// permissions, which would have widened or narrowed who may use it: the code and errno are those of
-// the call that failed, Kept() says what ("the owner and group", "the access control list", "the
-// extended attribute user.tag", "the mode 2775").
+// permissions, which would have widened or narrowed who may use it: the code and the system's error
+// number are those of the call that failed, Kept() says what ("the owner and group", "the access
+// control list", "the extended attribute user.tag", "the mode 2775").
 class EPermissionsNotKept : public EInOutError {
   public:
     EPermissionsNotKept(int systemError, std::string kept);

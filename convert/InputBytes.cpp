@@ -24,7 +24,7 @@ InputBytes ReadWholeFile(const std::string& path, ReadCall read) {
     // Page-aligned, as the file's pages are: the kernel copies into it several times as fast as into a
     // buffer that is not so aligned. Its pages come from the system as zeros, untouched until read into,
     // so peak memory stays at the input's size; only the three zeros after the bytes are set.
-    InputBytes::Buffer data(static_cast<unsigned char*>(std::aligned_alloc(page, capacity)));
+    InputBytes::Buffer data(static_cast<unsigned char*>(AllocateAligned(page, capacity)));
     if (!data)
         throw EOutOfMemory();
     AdviseHugePages(data.get(), capacity);
@@ -38,7 +38,7 @@ InputBytes ReadWholeFile(const std::string& path, ReadCall read) {
         if (capacity > std::numeric_limits<std::size_t>::max() / 2)
             throw EOutOfMemory();
         capacity *= 2;
-        auto* grown = static_cast<unsigned char*>(std::realloc(data.get(), capacity));
+        auto* grown = static_cast<unsigned char*>(ReallocateAligned(data.get(), page, capacity));
         if (!grown)
             throw EOutOfMemory();
         static_cast<void>(data.release());

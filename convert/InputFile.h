@@ -4,7 +4,6 @@
 // step throws EInOutError with the system's code; a file still open when its owner ends is closed
 // quietly.
 
-#include <sys/types.h>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -20,8 +19,9 @@ enum class InputKinds {
 };
 
 // How the tests make a read fail or a file end early, which no file they can make does by itself: each
-// read goes through this instead of read(2).
-using ReadCall = ssize_t (*)(int fd, void* buffer, std::size_t size);
+// read goes through this instead of read(2). The count is read(2)'s ssize_t, spelled so that every C++
+// compiler has it.
+using ReadCall = std::ptrdiff_t (*)(int fd, void* buffer, std::size_t size);
 
 class InputFile {
   public:

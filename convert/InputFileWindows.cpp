@@ -33,10 +33,10 @@ HANDLE HandleOf(int fd) {
 
 // ReadFile on the descriptor's handle, in read(2)'s terms: the count, 0 at the end, -1 on a failure
 // with the Windows error left for GetLastError. The end of a pipe whose writer has gone is its end.
-ssize_t ReadHandle(int fd, void* buffer, std::size_t size) {
+std::ptrdiff_t ReadHandle(int fd, void* buffer, std::size_t size) {
     DWORD got = 0;
     if (::ReadFile(HandleOf(fd), buffer, static_cast<DWORD>(size), &got, nullptr))
-        return static_cast<ssize_t>(got);
+        return static_cast<std::ptrdiff_t>(got);
     return ::GetLastError() == ERROR_BROKEN_PIPE ? 0 : -1;
 }
 
@@ -83,7 +83,7 @@ InputFile InputFile::StandardInput() {
 }
 
 std::size_t InputFile::Read(unsigned char* buffer, std::size_t size) {
-    const ssize_t n = read_(fd_, buffer, std::min(size, MaxReadCall));
+    const std::ptrdiff_t n = read_(fd_, buffer, std::min(size, MaxReadCall));
     if (n < 0)
         ThrowForLastError();
     return static_cast<std::size_t>(n);

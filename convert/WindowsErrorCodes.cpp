@@ -63,6 +63,10 @@ int CodeForWindowsError(unsigned long error) {
     }
 }
 
+int CodeForSystemError(int systemError) {
+    return CodeForWindowsError(static_cast<unsigned long>(systemError));
+}
+
 void ThrowForLastError() {
     const DWORD error = ::GetLastError();
     throw EInOutError(CodeForWindowsError(error), static_cast<int>(error));
