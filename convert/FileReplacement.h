@@ -9,9 +9,8 @@
 // name.
 //
 // This is the file layer's interface; FileReplacement.cpp is its POSIX implementation (the folder lock,
-// the signal handling and the permissions are all there).
+// the signal handling and the permissions are all there), FileReplacementWindows.cpp its Windows one.
 
-#include <signal.h>
 #include <sys/stat.h>
 #include <memory>
 #include <optional>
@@ -19,6 +18,7 @@
 #include <vector>
 
 #include "convert/FileDescriptor.h"
+#include "convert/SignalMask.h"
 #include "convert/SignalCleanup.h"
 
 namespace tabulix {
@@ -135,7 +135,7 @@ class EndingSignalsHeld {
     void HoldToTheEnd() noexcept { held_ = false; }
 
   private:
-    sigset_t previous_;
+    SignalMask previous_;
     bool held_ = true;
 };
 

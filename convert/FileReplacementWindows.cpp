@@ -1,0 +1,341 @@
+// The file layer's replacement on Windows: wide names throughout; the temporary file is made beside the
+// file, written, and put in its place by ReplaceFileW, which keeps the old file's attributes, security
+// and creation time, or, for a new name, by MoveFileExW without replacing, so that a file that took the
+// name meanwhile is never written over. An undoable commit keeps the old file under a temporary name
+// until DropOld() or PutBack(). Ctrl+C, Ctrl+Break and the console's closing (SetConsoleCtrlHandler)
+// remove the temporary files of uncommitted replacements, or wait while a commit is under way.
+//
+// Here a FilePlace's folder is never open and its name is the whole path: every call takes a path.
+// Runs in turn: no lock between runs on Windows yet (ReplacementLock holds nothing), as on a file
+// system without locks on Linux.
+
+#include "convert/FileReplacement.h"
+
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+
+#include <fcntl.h>
+#include <io.h>
+
+#include <algorithm>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <random>
+#include <utility>
+#include <vector>
+
+#include "convert/Errors.h"
+#include "convert/FolderPart.h"
+#include "convert/OutputCalls.h"
+#include "convert/WideText.h"
+#include "convert/WindowsErrorCodes.h"
+
+namespace tabulix {
+
+namespace {
+
+// What the console handler shares with the program: the temporary files to remove, and whether a
+// commit holds the events back.
+struct Ending {
+    std::mutex mutex;
+    std::condition_variable released;
+    std::vector<std::pair<int, std::wstring>> pending;  // by the replacement's number
+    int nextNumber = 0;
+    int held = 0;
+    bool heldToTheEnd = false;
+};
+
+Ending& TheEnding() {
+    static Ending* ending = new Ending;  // never destroyed: the handler may run while the program ends
+    return *ending;
+}
+
+int Publish(const std::wstring& path) {
+    Ending& e = TheEnding();
+    const std::lock_guard lock(e.mutex);
+    e.pending.emplace_back(e.nextNumber, path);
+    return e.nextNumber++;
+}
+
+void Unpublish(int number) {
+    Ending& e = TheEnding();
+    const std::lock_guard lock(e.mutex);
+    std::erase_if(e.pending, [&](const auto& p) { return p.first == number; });
+}
+
+BOOL WINAPI OnConsoleEvent(DWORD event) {
+    Ending& e = TheEnding();
+    std::unique_lock lock(e.mutex);
+    // During a commit the event waits for it; after the run's last commit, for the run's end.
+    e.released.wait(lock, [&] { return e.held == 0 && !e.heldToTheEnd; });
+    for (const auto& [number, path] : e.pending)
+        ::DeleteFileW(path.c_str());
+    e.pending.clear();
+    static_cast<void>(event);
+    return FALSE;  // the default handler then ends the process as it would have
+}
+
+std::string RandomSuffix() {
+    static std::mt19937 generator{std::random_device{}()};
+    constexpr char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    std::uniform_int_distribution<std::size_t> pick(0, sizeof letters - 2);
+    std::string suffix(8, ' ');
+    for (char& c : suffix)
+        c = letters[pick(generator)];
+    return suffix;
+}
+
+// Tries make(path) with fresh temporary names beside path (".NAME.XXXXXXXX", as on Linux) until one is
+// not taken; returns the path made, or throws with the error of the first other failure.
+template <class Make>
+std::string MakeTemporaryBeside(const std::string& path, Make&& make) {
+    const std::size_t start = NameStart(path);
+    std::string base = path.substr(0, start) + "." + path.substr(start, 200) + ".";
+    for (int attempt = 0;; ++attempt) {
+        std::string candidate = base + RandomSuffix();
+        const DWORD error = make(candidate);
+        if (error == 0)
+            return candidate;
+        if ((error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) || attempt == 100)
+            throw EInOutError(CodeForWindowsError(error), static_cast<int>(error));
+    }
+}
+
+// What a path names: nothing, a file on a disk, or something else (a folder, a device).
+enum class Kind { None, File, Other };
+
+Kind KindOf(const std::wstring& path) {
+    const DWORD attributes = ::GetFileAttributesW(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        const DWORD error = ::GetLastError();
+        if (error == ERROR_FILE_NOT_FOUND)
+            return Kind::None;
+        // NUL, CON and the like have no attributes to ask for; they are opened as they are.
+        return Kind::Other;
+    }
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+        return Kind::Other;
+    const HANDLE h = ::CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return Kind::File;  // the step that opens it tells why it cannot
+    const DWORD type = ::GetFileType(h);
+    ::CloseHandle(h);
+    return type == FILE_TYPE_DISK ? Kind::File : Kind::Other;
+}
+
+// Whether two closed files hold the same bytes.
+bool SameBytes(const std::wstring& a, const std::wstring& b) noexcept {
+    const auto open = [](const std::wstring& path) {
+        return ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                             FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    };
+    const HANDLE ha = open(a);
+    const HANDLE hb = open(b);
+    bool same = ha != INVALID_HANDLE_VALUE && hb != INVALID_HANDLE_VALUE;
+    LARGE_INTEGER sa{}, sb{};
+    same = same && ::GetFileSizeEx(ha, &sa) && ::GetFileSizeEx(hb, &sb) && sa.QuadPart == sb.QuadPart;
+    std::vector<char> ba(1 << 16), bb(1 << 16);
+    while (same) {
+        DWORD na = 0, nb = 0;
+        if (!::ReadFile(ha, ba.data(), static_cast<DWORD>(ba.size()), &na, nullptr) ||
+            !::ReadFile(hb, bb.data(), static_cast<DWORD>(bb.size()), &nb, nullptr) || na != nb) {
+            same = false;
+            break;
+        }
+        if (na == 0)
+            break;
+        same = std::equal(ba.begin(), ba.begin() + na, bb.begin());
+    }
+    if (ha != INVALID_HANDLE_VALUE)
+        ::CloseHandle(ha);
+    if (hb != INVALID_HANDLE_VALUE)
+        ::CloseHandle(hb);
+    return same;
+}
+
+}  // namespace
+
+std::optional<FilePlace> PlaceOf(const std::string& path) {
+    if (path.empty() || NameStart(path) == path.size())
+        return std::nullopt;
+    const std::string name = path.substr(NameStart(path));
+    if (name == "." || name == "..")
+        return std::nullopt;
+    FilePlace place;
+    place.name = path;
+    place.exists = KindOf(WideFromUtf8(path)) != Kind::None;
+    return place;
+}
+
+OutputTarget OpenOutput(const std::string& path, NewFile newFile) {
+    const std::wstring wide = WideFromUtf8(path);
+    const Kind kind = KindOf(wide);
+    std::optional<FilePlace> place = PlaceOf(path);
+    if (kind == Kind::Other || !place)
+        return {CreateOutputFile(path), nullptr};
+    if (kind == Kind::None && newFile == NewFile::InPlace) {
+        // Created here and now, never over a file that took the name meanwhile.
+        const HANDLE h = ::CreateFileW(wide.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                                       FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (h == INVALID_HANDLE_VALUE)
+            ThrowForLastError();
+        const int fd = ::_open_osfhandle(reinterpret_cast<std::intptr_t>(h), _O_WRONLY | _O_BINARY);
+        if (fd < 0) {
+            ::CloseHandle(h);
+            throw EInOutError(CodeForWindowsError(ERROR_TOO_MANY_OPEN_FILES), ERROR_TOO_MANY_OPEN_FILES);
+        }
+        return {FileDescriptor(fd), nullptr};
+    }
+    auto replacement = std::make_unique<FileReplacement>(std::move(*place), path);
+    FileDescriptor fd = replacement->TakeDescriptor();
+    return {std::move(fd), std::move(replacement)};
+}
+
+FileReplacement::FileReplacement(FilePlace place, std::string path) : place_(std::move(place)), path_(std::move(path)) {
+    const std::wstring target = WideFromUtf8(path_);
+    if (place_.exists) {
+        // A file that may not be written is not replaced either (read-only, or denied to this user). The
+        // attribute is asked for as well: wine lets a root user write a read-only file.
+        if ((::GetFileAttributesW(target.c_str()) & FILE_ATTRIBUTE_READONLY) != 0)
+            throw EInOutError(CodeAccessDenied, ERROR_ACCESS_DENIED);
+        const HANDLE h = ::CreateFileW(target.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                       nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (h == INVALID_HANDLE_VALUE)
+            ThrowForLastError();
+        ::CloseHandle(h);
+    }
+    temporary_ = MakeTemporaryBeside(path_, [&](const std::string& candidate) -> DWORD {
+        const std::wstring wide = WideFromUtf8(candidate);
+        const HANDLE h = ::CreateFileW(wide.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                                       FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (h == INVALID_HANDLE_VALUE)
+            return ::GetLastError();
+        pending_ = Publish(wide);
+        const int fd = ::_open_osfhandle(reinterpret_cast<std::intptr_t>(h), _O_WRONLY | _O_BINARY);
+        if (fd < 0) {
+            ::CloseHandle(h);
+            ::DeleteFileW(wide.c_str());
+            Unpublish(pending_);
+            pending_ = -1;
+            return ERROR_TOO_MANY_OPEN_FILES;
+        }
+        fd_ = FileDescriptor(fd);
+        return 0;
+    });
+}
+
+FileReplacement::~FileReplacement() {
+    RemoveTemporary();
+}
+
+FileDescriptor FileReplacement::TakeDescriptor() {
+    return std::move(fd_);
+}
+
+bool FileReplacement::SameAsOld() const noexcept {
+    return place_.exists && !temporary_.empty() && SameBytes(WideFromUtf8(temporary_), WideFromUtf8(path_));
+}
+
+void FileReplacement::Discard() noexcept {
+    RemoveTemporary();
+}
+
+void FileReplacement::Commit(bool undoable) {
+    const EndingSignalsHeld held;
+    const std::wstring target = WideFromUtf8(path_);
+    const std::wstring temporary = WideFromUtf8(temporary_);
+    fd_ = FileDescriptor();
+    if (!place_.exists) {
+        if (!::MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH))
+            ThrowForLastError();
+    } else {
+        std::wstring backup;
+        if (undoable) {
+            old_ = MakeTemporaryBeside(path_, [&](const std::string& candidate) -> DWORD {
+                // Only the name is taken here; ReplaceFileW puts the old file under it.
+                return ::GetFileAttributesW(WideFromUtf8(candidate).c_str()) == INVALID_FILE_ATTRIBUTES
+                           ? 0
+                           : ERROR_FILE_EXISTS;
+            });
+            backup = WideFromUtf8(old_);
+        }
+        // ReplaceFileW keeps them on Windows; wine's does not, so they are given again.
+        const DWORD attributes = ::GetFileAttributesW(target.c_str());
+        if (!::ReplaceFileW(target.c_str(), temporary.c_str(), undoable ? backup.c_str() : nullptr,
+                            REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)) {
+            const DWORD error = ::GetLastError();
+            old_.clear();
+            throw EInOutError(CodeForWindowsError(error), static_cast<int>(error));
+        }
+        if (!undoable)
+            old_.clear();
+        constexpr DWORD kept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
+                               FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & kept) != 0)
+            ::SetFileAttributesW(target.c_str(), attributes & kept);
+    }
+    Unpublish(pending_);
+    pending_ = -1;
+    temporary_.clear();
+}
+
+void FileReplacement::PutBack() noexcept {
+    const std::wstring target = WideFromUtf8(path_);
+    if (!place_.exists) {
+        ::DeleteFileW(target.c_str());
+        return;
+    }
+    if (!old_.empty() && ::MoveFileExW(WideFromUtf8(old_).c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING))
+        old_.clear();
+}
+
+void FileReplacement::DropOld() {
+    if (old_.empty())
+        return;
+    if (!::DeleteFileW(WideFromUtf8(old_).c_str()))
+        ThrowForLastError();
+    old_.clear();
+}
+
+bool FileReplacement::CheckAgain(int) {
+    return false;
+}
+
+void FileReplacement::RemoveTemporary() noexcept {
+    if (temporary_.empty())
+        return;
+    fd_ = FileDescriptor();
+    ::DeleteFileW(WideFromUtf8(temporary_).c_str());
+    Unpublish(pending_);
+    pending_ = -1;
+    temporary_.clear();
+}
+
+ReplacementLock::ReplacementLock(const std::vector<const FileReplacement*>&) {}
+
+ReplacementLock::~ReplacementLock() = default;
+
+EndingSignalsHeld::EndingSignalsHeld() {
+    Ending& e = TheEnding();
+    const std::lock_guard lock(e.mutex);
+    ++e.held;
+}
+
+EndingSignalsHeld::~EndingSignalsHeld() {
+    Ending& e = TheEnding();
+    {
+        const std::lock_guard lock(e.mutex);
+        --e.held;
+        if (!held_)
+            e.heldToTheEnd = true;
+    }
+    e.released.notify_all();
+}
+
+void InstallSignalCleanup() {
+    ::SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
+}
+
+}  // namespace tabulix
