@@ -1,13 +1,10 @@
 #include "cli/OutputFile.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <cerrno>
-#include <csignal>
 #include <cstring>
 #include <utility>
 
+#include "cli/StandardStream.h"
 #include "cli/Steps.h"
 #include "convert/ErrnoCodes.h"
 #include "convert/Errors.h"
@@ -15,24 +12,6 @@
 namespace tabulix::cli {
 
 namespace {
-
-// The descriptor of an open standard output stream whose file path names: text for it goes through
-// the stream, so that an append (">>") stays one.
-FileDescriptor StreamOf(const std::string& path) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0)
-        return FileDescriptor();
-    for (const int stream : {STDOUT_FILENO, STDERR_FILENO}) {
-        struct stat streamSt {};
-        if (::fstat(stream, &streamSt) == 0 && streamSt.st_dev == st.st_dev && streamSt.st_ino == st.st_ino) {
-            FileDescriptor fd(::fcntl(stream, F_DUPFD_CLOEXEC, 0));
-            if (fd.Get() < 0)
-                ThrowForErrno();
-            return fd;
-        }
-    }
-    return FileDescriptor();
-}
 
 // A file that already holds the new text is not written again: a build that finds its time unchanged
 // recompiles nothing that includes it.
@@ -53,16 +32,16 @@ std::vector<const FileReplacement*> ReplacementsOf(const std::vector<const Outpu
 }  // namespace
 
 void InstallSignalCleanup() {
-    std::signal(SIGXFSZ, SIG_IGN);
+    IgnoreFileSizeSignal();
     tabulix::InstallSignalCleanup();
 }
 
 OutputFile::OutputFile(const std::string& path) : shown_(ShownOutput(path)) {
     if (path == "-") {
-        text_ = std::make_unique<TextOutputFile>(FileDescriptor(STDOUT_FILENO));
+        text_ = std::make_unique<TextOutputFile>(StandardOutputDescriptor());
         return;
     }
-    if (FileDescriptor stream = StreamOf(path); stream.Get() >= 0) {
+    if (FileDescriptor stream = StandardStreamNamed(path); stream.Get() >= 0) {
         text_ = std::make_unique<TextOutputFile>(std::move(stream));
         return;
     }

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "cli/SystemText.h"
 #include "convert/Errors.h"
 #include "convert/InputFile.h"
 
@@ -43,12 +44,11 @@ auto InStep(const std::string& file, const char* what, Step&& step) {
         return step();
     } catch (const EPermissionsNotKept& e) {
         // The step is keeping them: "out.c: cannot keep the access control list: ..."
-        throw StepFailure(file + ": cannot keep " + e.Kept() + ": " + std::strerror(e.SystemError()));
+        throw StepFailure(file + ": cannot keep " + e.Kept() + ": " + SystemErrorText(e.SystemError()));
     } catch (const EInOutError& e) {
-        // The command line's steps fail with the system's errno; only the window's refusal of an input
-        // that is no regular file has none, and the command line reads any file.
-        const int err = e.SystemError() != 0 ? e.SystemError() : EIO;
-        throw StepFailure(file + ": " + what + ": " + std::strerror(err));
+        // The command line's steps fail with the system's error number; only the window's refusal of an
+        // input that is no regular file has none, and the command line reads any file.
+        throw StepFailure(file + ": " + what + ": " + SystemErrorText(e.SystemError()));
     } catch (const EOutOfMemory&) {
         throw StepFailure(file + ": " + what + ": " + std::strerror(ENOMEM));
     } catch (const std::bad_alloc&) {

@@ -18,6 +18,7 @@
 #include "cli/ExitStatus.h"
 #include "cli/Names.h"
 #include "cli/OutputFile.h"
+#include "cli/ProgramStart.h"
 #include "cli/ReadBack.h"
 #include "cli/StandardOutput.h"
 #include "cli/Steps.h"
@@ -124,6 +125,7 @@ int Run(const std::variant<Options, cli::ReadBack, int>& parsed) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    cli::StartProgram(argc, argv);
     const std::variant<Options, cli::ReadBack, int> parsed = cli::Parse(argc, argv);
     // A read-back whose line never reached standard output cannot say "differ" (1).
     const bool readBack = std::holds_alternative<cli::ReadBack>(parsed);

@@ -1,0 +1,11 @@
+#pragma once
+// What the command line's entry asks of the system before anything else. On Windows: the arguments in
+// UTF-8 from the wide command line (argv holds them in the ANSI code page, "?" for what it lacks) and the
+// standard streams in binary mode. ProgramStartPosix.cpp, ProgramStartWindows.cpp.
+
+namespace tabulix::cli {
+
+// May replace argc and argv by arguments that live to the program's end.
+void StartProgram(int& argc, char**& argv);
+
+}  // namespace tabulix::cli

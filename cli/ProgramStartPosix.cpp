@@ -1,0 +1,8 @@
+#include "cli/ProgramStart.h"
+
+namespace tabulix::cli {
+
+// The arguments' bytes are the names' bytes already, and streams have no text mode.
+void StartProgram(int&, char**&) {}
+
+}  // namespace tabulix::cli

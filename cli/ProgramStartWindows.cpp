@@ -1,0 +1,21 @@
+#include "cli/ProgramStart.h"
+
+#include <string>
+#include <vector>
+
+#include "cli/WindowsConsole.h"
+
+namespace tabulix::cli {
+
+void StartProgram(int& argc, char**& argv) {
+    static std::vector<std::string> arguments = Utf8Arguments();
+    static std::vector<char*> pointers;
+    for (std::string& argument : arguments)
+        pointers.push_back(argument.data());
+    pointers.push_back(nullptr);
+    argc = static_cast<int>(arguments.size());
+    argv = pointers.data();
+    MakeStandardStreamsBinary();
+}
+
+}  // namespace tabulix::cli
