@@ -208,8 +208,10 @@ FileReplacement::FileReplacement(FilePlace place, std::string path) : place_(std
     }
     temporary_ = MakeTemporaryBeside(path_, [&](const std::string& candidate) -> DWORD {
         const std::wstring wide = WideFromUtf8(candidate);
-        const HANDLE h = ::CreateFileW(wide.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
-                                       FILE_ATTRIBUTE_NORMAL, nullptr);
+        // Others may read it, not write it; it may be deleted while open, which is how the console
+        // handler removes it while the program still writes it.
+        const HANDLE h = ::CreateFileW(wide.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                                       CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (h == INVALID_HANDLE_VALUE)
             return ::GetLastError();
         pending_ = Publish(wide);

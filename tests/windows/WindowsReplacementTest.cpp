@@ -70,6 +70,20 @@ TEST(WindowsReplacement, AnUncommittedReplacementLeavesNoTemporaryFile) {
     EXPECT_EQ(Names(dir), std::vector<std::wstring>{L"out.C"});
 }
 
+// The console handler removes the temporary file while the program still has it open for writing.
+TEST(WindowsReplacement, TheTemporaryFileCanBeRemovedWhileItIsWritten) {
+    WindowsTempDir dir;
+    OutputTarget target = OpenOutput(Utf8(dir / L"out.C"), NewFile::ThroughTemporary);
+    TextOutputFile output(std::move(target.fd));
+    output.Write("partial");
+    const std::vector<std::wstring> names = Names(dir);
+    ASSERT_EQ(names.size(), 1u);
+    EXPECT_TRUE(::DeleteFileW((dir / names[0]).c_str())) << ::GetLastError();
+    output.Close();
+    target.replacement.reset();
+    EXPECT_TRUE(Names(dir).empty());
+}
+
 TEST(WindowsReplacement, AnUndoableCommitPutsTheOldFileBackOrDropsIt) {
     WindowsTempDir dir;
     WriteBytes(dir / L"a.C", "old a");
