@@ -29,6 +29,7 @@
 #include "convert/FolderPart.h"
 #include "convert/OutputCalls.h"
 #include "convert/WideText.h"
+#include "convert/WindowsDescriptor.h"
 #include "convert/WindowsErrorCodes.h"
 
 namespace tabulix {
@@ -181,12 +182,7 @@ OutputTarget OpenOutput(const std::string& path, NewFile newFile) {
                                        FILE_ATTRIBUTE_NORMAL, nullptr);
         if (h == INVALID_HANDLE_VALUE)
             ThrowForLastError();
-        const int fd = ::_open_osfhandle(reinterpret_cast<std::intptr_t>(h), _O_WRONLY | _O_BINARY);
-        if (fd < 0) {
-            ::CloseHandle(h);
-            throw EInOutError(CodeForWindowsError(ERROR_TOO_MANY_OPEN_FILES), ERROR_TOO_MANY_OPEN_FILES);
-        }
-        return {FileDescriptor(fd), nullptr};
+        return {DescriptorForHandle(h, _O_WRONLY | _O_BINARY), nullptr};
     }
     auto replacement = std::make_unique<FileReplacement>(std::move(*place), path);
     FileDescriptor fd = replacement->TakeDescriptor();

@@ -18,6 +18,7 @@
 #include "convert/ErrnoCodes.h"
 #include "convert/Errors.h"
 #include "convert/WideText.h"
+#include "convert/WindowsDescriptor.h"
 #include "convert/WindowsErrorCodes.h"
 
 namespace tabulix {
@@ -65,13 +66,8 @@ InputFile::InputFile(const std::string& path, InputKinds kinds, ReadCall read) {
                                         nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (handle == INVALID_HANDLE_VALUE)
         ThrowForLastError();
-    const int fd = ::_open_osfhandle(reinterpret_cast<std::intptr_t>(handle), _O_RDONLY | _O_BINARY);
-    if (fd < 0) {
-        ::CloseHandle(handle);
-        throw EInOutError(CodeForWindowsError(ERROR_TOO_MANY_OPEN_FILES), ERROR_TOO_MANY_OPEN_FILES);
-    }
-    owned_ = FileDescriptor(fd);
-    fd_ = fd;
+    owned_ = DescriptorForHandle(handle, _O_RDONLY | _O_BINARY);
+    fd_ = owned_.Get();
     read_ = read ? read : ReadHandle;
     announced_ = AnnouncedOrRefused(handle, kinds);
 }

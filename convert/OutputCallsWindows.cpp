@@ -15,6 +15,7 @@
 
 #include "convert/Errors.h"
 #include "convert/WideText.h"
+#include "convert/WindowsDescriptor.h"
 #include "convert/WindowsErrorCodes.h"
 
 namespace tabulix {
@@ -36,12 +37,7 @@ FileDescriptor CreateOutputFile(const std::string& path) {
                                         OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE)
         ThrowForLastError();
-    const int fd = ::_open_osfhandle(reinterpret_cast<std::intptr_t>(handle), _O_WRONLY | _O_BINARY);
-    if (fd < 0) {
-        ::CloseHandle(handle);
-        throw EInOutError(CodeForWindowsError(ERROR_TOO_MANY_OPEN_FILES), ERROR_TOO_MANY_OPEN_FILES);
-    }
-    FileDescriptor owned(fd);
+    FileDescriptor owned = DescriptorForHandle(handle, _O_WRONLY | _O_BINARY);
     // A device (NUL, a console) has no end to set.
     if (::GetFileType(handle) == FILE_TYPE_DISK && !::SetEndOfFile(handle))
         ThrowForLastError();
