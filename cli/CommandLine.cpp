@@ -14,6 +14,7 @@
 
 #include "cli/ExitStatus.h"
 #include "cli/FileIdentity.h"
+#include "cli/Message.h"
 #include "cli/Names.h"
 #include "cli/Steps.h"
 #include "convert/PathNames.h"
@@ -300,8 +301,8 @@ std::variant<Options, ReadBack, int> Parse(int argc, char** argv) {
             return ReadBackOf(given);
         return ConversionOf(given);
     } catch (const UsageFault& fault) {
-        std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", Program.data(), fault.what(),
-                     Program.data());
+        WriteMessage(std::string(Program) + ": " + fault.what() + "\nTry '" + std::string(Program) +
+                     " --help' for more information.\n");
         return ExitUsage;
     }
 }

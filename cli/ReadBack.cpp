@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cli/ExitStatus.h"
+#include "cli/Message.h"
 #include "cli/OutputFile.h"
 #include "cli/Steps.h"
 #include "convert/ArrayReader.h"
@@ -208,10 +209,10 @@ int Extract(const ReadBack& run, std::string& head) {
     }
     if (const auto fault = sizeRule.After(reader.Elements())) {
         if (fault->element)
-            std::fprintf(stderr, "%s: %s:%" PRIu64 ": %s\n", Program.data(), sourceShown.c_str(),
-                         reader.LineOf(*fault->element), fault->what.c_str());
+            WriteMessage(std::string(Program) + ": " + sourceShown + ":" +
+                         std::to_string(reader.LineOf(*fault->element)) + ": " + fault->what + "\n");
         else
-            std::fprintf(stderr, "%s: %s: %s\n", Program.data(), sourceShown.c_str(), fault->what.c_str());
+            WriteMessage(std::string(Program) + ": " + sourceShown + ": " + fault->what + "\n");
         return ExitFailure;
     }
     InStep(outputShown, "cannot write the output", [&] { output->Close(); });
@@ -257,17 +258,17 @@ int RunReadBack(const ReadBack& run) {
     } catch (const ArrayTextError& e) {
         // As compilers tell where a text is wrong, then what to do about it.
         const std::string source = ShownInput(check ? run.second : run.first);
-        std::fprintf(stderr, "%s:%" PRIu64 ":%" PRIu64 ": %s\n%s: %s\n", source.c_str(), e.Line(), e.Column(),
-                     e.what(), Program.data(), RefusalHint(run, head).c_str());
+        WriteMessage(source + ":" + std::to_string(e.Line()) + ":" + std::to_string(e.Column()) + ": " +
+                     e.what() + "\n" + std::string(Program) + ": " + RefusalHint(run, head) + "\n");
         return ExitTrouble;
     } catch (const std::bad_alloc&) {
         // Memory for the reading, outside any one file's step: the source's reading is what takes it.
-        std::fprintf(stderr, "%s: %s: cannot read the source: %s\n", Program.data(),
-                     ShownInput(check ? run.second : run.first).c_str(), std::strerror(ENOMEM));
+        WriteMessage(std::string(Program) + ": " + ShownInput(check ? run.second : run.first) +
+                     ": cannot read the source: " + std::strerror(ENOMEM) + "\n");
         return check ? ExitTrouble : ExitFailure;
     } catch (const std::exception& e) {
         // A failed step; any temporary file is gone.
-        std::fprintf(stderr, "%s: %s\n", Program.data(), e.what());
+        WriteMessage(std::string(Program) + ": " + e.what() + "\n");
         return check ? ExitTrouble : ExitFailure;
     }
 }

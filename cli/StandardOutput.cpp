@@ -7,6 +7,7 @@
 #include <cstring>
 #include <iostream>
 
+#include "cli/Message.h"
 #include "cli/Steps.h"
 
 namespace tabulix::cli {
@@ -23,8 +24,8 @@ int CloseStandardOutput(int status, int failed) {
         err = errno;
     if (err == 0)
         return status;
-    std::fprintf(stderr, "%s: %s: cannot write: %s\n", Program.data(), ShownOutput("-").c_str(),
-                 std::strerror(err));
+    WriteMessage(std::string(Program) + ": " + ShownOutput("-") + ": cannot write: " + std::strerror(err) +
+                 "\n");
     return std::max(status, failed);
 }
 

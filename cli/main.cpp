@@ -16,6 +16,7 @@
 
 #include "cli/CommandLine.h"
 #include "cli/ExitStatus.h"
+#include "cli/Message.h"
 #include "cli/Names.h"
 #include "cli/OutputFile.h"
 #include "cli/ProgramStart.h"
@@ -111,12 +112,12 @@ int Run(const std::variant<Options, cli::ReadBack, int>& parsed) {
         Convert(std::get<Options>(parsed));
     } catch (const std::bad_alloc&) {
         // Memory outside any file's step (every step tells its own).
-        std::fprintf(stderr, "%s: %s\n", Program.data(), std::strerror(ENOMEM));
+        cli::WriteMessage(std::string(Program) + ": " + std::strerror(ENOMEM) + "\n");
         return ExitFailure;
     } catch (const std::exception& e) {
         // A StepFailure, or (rarely) memory for a name or a message: either way the temporary files have
         // been removed on the way out.
-        std::fprintf(stderr, "%s: %s\n", Program.data(), e.what());
+        cli::WriteMessage(std::string(Program) + ": " + e.what() + "\n");
         return ExitFailure;
     }
     return 0;
