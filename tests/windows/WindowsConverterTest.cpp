@@ -1,14 +1,18 @@
 // tabulix-convert.exe seen from outside, as a shell runs it: every byte of the input, drive paths with
 // "\", a name in any language, an input another program holds open, the header's identity, a failed
-// replacement leaving no temporary file, an unchanged output left untouched, and the exit statuses.
+// replacement leaving no temporary file, an unchanged output left untouched, an input over 2 GiB, and the
+// exit statuses.
 
 #include <gtest/gtest.h>
 
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
+#include <winioctl.h>
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -134,6 +138,60 @@ TEST(WindowsConverter, AnUnchangedOutputIsLeftUntouchedAndCheckTellsIt) {
     WriteBytes(dir / L"in.bin", "changed");
     EXPECT_EQ(Convert(L"--check " + args).status, 1u);
     EXPECT_EQ(Convert(L"--no-such-option " + args).status, 2u);
+}
+
+// Sizes and offsets past 2 GiB must not wrap in a 32-bit call or type: a sparse input just over it, its
+// first and last rows known, the rows between all zero, so the text's size follows from a small one's.
+TEST(WindowsConverter, ConvertsAnInputOver2GiB) {
+    WindowsTempDir dir;
+    constexpr std::uint64_t size = (std::uint64_t{1} << 31) + 64;
+    constexpr std::uint64_t rowBytes = 32;  // eight 4-byte elements a row
+    ULARGE_INTEGER free{};
+    if (!::GetDiskFreeSpaceExW(dir.Path().c_str(), &free, nullptr, nullptr) || free.QuadPart < 4 * size)
+        GTEST_SKIP() << "the temporary folder's file system has no room for the 6 GiB text";
+    std::string pattern;
+    for (int i = 0; i < static_cast<int>(rowBytes); ++i)
+        pattern += static_cast<char>(0xA0 + i);
+    const std::filesystem::path input = dir / L"big.bin";
+    {
+        const HANDLE file = ::CreateFileW(input.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                          FILE_ATTRIBUTE_NORMAL, nullptr);
+        ASSERT_NE(file, INVALID_HANDLE_VALUE);
+        DWORD returned = 0;
+        // Where the file system cannot make it sparse, the file is written in full.
+        ::DeviceIoControl(file, FSCTL_SET_SPARSE, nullptr, 0, nullptr, 0, &returned, nullptr);
+        DWORD written = 0;
+        LARGE_INTEGER last{};
+        last.QuadPart = static_cast<LONGLONG>(size - rowBytes);
+        const bool made = ::WriteFile(file, pattern.data(), rowBytes, &written, nullptr) &&
+                          ::SetFilePointerEx(file, last, nullptr, FILE_BEGIN) &&
+                          ::WriteFile(file, pattern.data(), rowBytes, &written, nullptr);
+        ::CloseHandle(file);
+        if (!made)
+            GTEST_SKIP() << "the temporary folder's file system cannot hold a file over 2 GiB";
+    }
+    ASSERT_EQ(std::filesystem::file_size(input), size);
+    const ChildResult run = Convert(Quoted(input) + L" " + Quoted(dir / L"out.C"));
+    ASSERT_EQ(run.status, 0u) << run.err;
+
+    const std::string zeros(rowBytes, '\0');
+    const std::string oneRow = CoreText(zeros, dir);
+    const std::string first = CoreText(pattern + zeros, dir);
+    const std::string last = CoreText(zeros + pattern, dir);
+    const std::size_t firstRowEnd = first.find("\r\n", first.find("\r\n") + 2) + 2;
+    const std::string head = first.substr(0, firstRowEnd);
+    const std::string tail = last.substr(firstRowEnd);
+    const std::uint64_t expectedSize = first.size() + (size / rowBytes - 2) * (first.size() - oneRow.size());
+    ASSERT_EQ(std::filesystem::file_size(dir / L"out.C"), expectedSize);
+    std::ifstream out(dir / L"out.C", std::ios::binary);
+    std::string gotHead(head.size(), '\0');
+    std::string gotTail(tail.size(), '\0');
+    out.read(gotHead.data(), static_cast<std::streamsize>(gotHead.size()));
+    out.seekg(static_cast<std::streamoff>(expectedSize - tail.size()));
+    out.read(gotTail.data(), static_cast<std::streamsize>(gotTail.size()));
+    ASSERT_TRUE(out);
+    EXPECT_EQ(gotHead, head);
+    EXPECT_EQ(gotTail, tail);
 }
 
 }  // namespace
