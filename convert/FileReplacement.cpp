@@ -17,13 +17,13 @@
 #include <iterator>
 #include <memory>
 #include <new>
-#include <random>
 #include <tuple>
 #include <utility>
 
 #include "convert/ErrnoCodes.h"
 #include "convert/Errors.h"
 #include "convert/FolderPart.h"
+#include "convert/TemporaryName.h"
 
 namespace tabulix {
 
@@ -165,16 +165,6 @@ std::optional<FilePlace> Follow(const std::string& path, bool& throughKernelLink
     }
 }
 
-std::string RandomSuffix() {
-    static std::mt19937 generator{std::random_device{}()};
-    constexpr char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    std::uniform_int_distribution<std::size_t> pick(0, sizeof letters - 2);
-    std::string suffix(8, ' ');
-    for (char& c : suffix)
-        c = letters[pick(generator)];
-    return suffix;
-}
-
 // Tries make(name), which returns 0 or the errno of its failure, with fresh temporary names beside
 // name until one is not taken; returns the name made, or throws with the errno of the first other
 // failure.
@@ -186,7 +176,7 @@ std::string MakeTemporaryBeside(const std::string& name, const std::string& path
     base += name.substr(0, 200);
     base += '.';
     for (int attempt = 0;; ++attempt) {
-        std::string candidate = base + RandomSuffix();
+        std::string candidate = base + TemporaryNameSuffix();
         const int err = make(candidate);
         if (err == 0)
             return candidate;

@@ -21,13 +21,13 @@
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
-#include <random>
 #include <utility>
 #include <vector>
 
 #include "convert/Errors.h"
 #include "convert/FolderPart.h"
 #include "convert/OutputCalls.h"
+#include "convert/TemporaryName.h"
 #include "convert/WideText.h"
 #include "convert/WindowsDescriptor.h"
 #include "convert/WindowsErrorCodes.h"
@@ -77,16 +77,6 @@ BOOL WINAPI OnConsoleEvent(DWORD event) {
     return FALSE;  // the default handler then ends the process as it would have
 }
 
-std::string RandomSuffix() {
-    static std::mt19937 generator{std::random_device{}()};
-    constexpr char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    std::uniform_int_distribution<std::size_t> pick(0, sizeof letters - 2);
-    std::string suffix(8, ' ');
-    for (char& c : suffix)
-        c = letters[pick(generator)];
-    return suffix;
-}
-
 // Tries make(path) with fresh temporary names beside path (".NAME.XXXXXXXX", as on Linux) until one is
 // not taken; returns the path made, or throws with the error of the first other failure.
 template <class Make>
@@ -94,7 +84,7 @@ std::string MakeTemporaryBeside(const std::string& path, Make&& make) {
     const std::size_t start = NameStart(path);
     std::string base = path.substr(0, start) + "." + path.substr(start, 200) + ".";
     for (int attempt = 0;; ++attempt) {
-        std::string candidate = base + RandomSuffix();
+        std::string candidate = base + TemporaryNameSuffix();
         const DWORD error = make(candidate);
         if (error == 0)
             return candidate;
