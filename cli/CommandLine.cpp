@@ -14,7 +14,6 @@
 
 #include "cli/ExitStatus.h"
 #include "cli/FileIdentity.h"
-#include "cli/Message.h"
 #include "cli/Names.h"
 #include "cli/Steps.h"
 #include "convert/PathNames.h"
@@ -301,8 +300,8 @@ std::variant<Options, ReadBack, int> Parse(int argc, char** argv) {
             return ReadBackOf(given);
         return ConversionOf(given);
     } catch (const UsageFault& fault) {
-        WriteMessage(std::string(Program) + ": " + fault.what() + "\nTry '" + std::string(Program) +
-                     " --help' for more information.\n");
+        Complain(std::string(fault.what()) + "\nTry '" + std::string(Program) +
+                 " --help' for more information.");
         return ExitUsage;
     }
 }

@@ -209,10 +209,9 @@ int Extract(const ReadBack& run, std::string& head) {
     }
     if (const auto fault = sizeRule.After(reader.Elements())) {
         if (fault->element)
-            WriteMessage(std::string(Program) + ": " + sourceShown + ":" +
-                         std::to_string(reader.LineOf(*fault->element)) + ": " + fault->what + "\n");
+            Complain(sourceShown + ":" + std::to_string(reader.LineOf(*fault->element)) + ": " + fault->what);
         else
-            WriteMessage(std::string(Program) + ": " + sourceShown + ": " + fault->what + "\n");
+            Complain(sourceShown + ": " + fault->what);
         return ExitFailure;
     }
     InStep(outputShown, "cannot write the output", [&] { output->Close(); });
@@ -263,12 +262,12 @@ int RunReadBack(const ReadBack& run) {
         return ExitTrouble;
     } catch (const std::bad_alloc&) {
         // Memory for the reading, outside any one file's step: the source's reading is what takes it.
-        WriteMessage(std::string(Program) + ": " + ShownInput(check ? run.second : run.first) +
-                     ": cannot read the source: " + std::strerror(ENOMEM) + "\n");
+        Complain(ShownInput(check ? run.second : run.first) +
+                 ": cannot read the source: " + std::strerror(ENOMEM));
         return check ? ExitTrouble : ExitFailure;
     } catch (const std::exception& e) {
         // A failed step; any temporary file is gone.
-        WriteMessage(std::string(Program) + ": " + e.what() + "\n");
+        Complain(e.what());
         return check ? ExitTrouble : ExitFailure;
     }
 }

@@ -7,7 +7,6 @@
 #include <cstring>
 #include <iostream>
 
-#include "cli/Message.h"
 #include "cli/Steps.h"
 
 namespace tabulix::cli {
@@ -24,8 +23,7 @@ int CloseStandardOutput(int status, int failed) {
         err = errno;
     if (err == 0)
         return status;
-    WriteMessage(std::string(Program) + ": " + ShownOutput("-") + ": cannot write: " + std::strerror(err) +
-                 "\n");
+    Complain(ShownOutput("-") + ": cannot write: " + std::strerror(err));
     return std::max(status, failed);
 }
 

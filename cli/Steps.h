@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "cli/Message.h"
 #include "cli/SystemText.h"
 #include "convert/Errors.h"
 #include "convert/InputFile.h"
@@ -16,6 +17,11 @@
 namespace tabulix::cli {
 
 inline constexpr std::string_view Program = "tabulix-convert";
+
+// A message of the program's own on standard error: "tabulix-convert: TEXT" and its line end.
+inline void Complain(std::string_view text) {
+    WriteMessage(std::string(Program) + ": " + std::string(text) + "\n");
+}
 
 // How messages name a path: "-" is the standard stream.
 inline std::string ShownInput(const std::string& path) {

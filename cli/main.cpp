@@ -16,7 +16,6 @@
 
 #include "cli/CommandLine.h"
 #include "cli/ExitStatus.h"
-#include "cli/Message.h"
 #include "cli/Names.h"
 #include "cli/OutputFile.h"
 #include "cli/ProgramStart.h"
@@ -112,12 +111,12 @@ int Run(const std::variant<Options, cli::ReadBack, int>& parsed) {
         Convert(std::get<Options>(parsed));
     } catch (const std::bad_alloc&) {
         // Memory outside any file's step (every step tells its own).
-        cli::WriteMessage(std::string(Program) + ": " + std::strerror(ENOMEM) + "\n");
+        cli::Complain(std::strerror(ENOMEM));
         return ExitFailure;
     } catch (const std::exception& e) {
         // A StepFailure, or (rarely) memory for a name or a message: either way the temporary files have
         // been removed on the way out.
-        cli::WriteMessage(std::string(Program) + ": " + e.what() + "\n");
+        cli::Complain(e.what());
         return ExitFailure;
     }
     return 0;
