@@ -9,4 +9,9 @@ void WriteMessage(std::string_view text) {
     (void)std::fwrite(text.data(), 1, text.size(), stderr);
 }
 
+void WriteReport(std::string_view text) {
+    // A failure stays in the stream's error flag, read when standard output is closed.
+    (void)std::fwrite(text.data(), 1, text.size(), stdout);
+}
+
 }  // namespace tabulix::cli

@@ -117,7 +117,7 @@ int Check(const ReadBack& run, std::string& head) {
 
     // Told on standard output, as "SOURCE:LINE: ...".
     const auto differ = [&](std::uint64_t element, const std::string& what) {
-        std::printf("%s:%" PRIu64 ": %s\n", sourceShown.c_str(), reader.LineOf(element), what.c_str());
+        WriteReport(sourceShown + ":" + std::to_string(reader.LineOf(element)) + ": " + what + "\n");
         return ExitDiffer;
     };
     // Each piece of elements is compared as the file's bytes arrive, so that neither file is read
