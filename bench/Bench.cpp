@@ -6,11 +6,14 @@
 // what a conversion on one thread does without the formatting; both in 1 MiB calls from one block on the
 // heap (as a std::vector's is). The read+write loop also runs with its block page-aligned, as the files'
 // pages are: the kernel copies to and from such a block about three times as fast.
+// Given the Windows build of the converter (--wine), it also times that under wine at 64 MiB against the
+// Linux converter, with wine's own start-up (the Windows converter's --version) taken off.
 //
-// Usage: tabulix-bench CONVERTER WORKDIR [REPEATS [SIZE_MIB...]]
+// Usage: tabulix-bench [--wine WINDOWS_CONVERTER] CONVERTER WORKDIR [REPEATS [SIZE_MIB...]]
 // Each command runs REPEATS times (default 3) as a child process and the fastest run counts; the runs of
-// the converter, the loop and (at width 1) `xxd -i` alternate, so that a slower stretch of the machine
-// hits all alike. All outputs are removed before every run, so each starts with only the input there.
+// the converter, the loops, (at width 1) `xxd -i` and the runs under wine alternate, so that a slower
+// stretch of the machine hits all alike. All outputs are removed before every run, so each starts with
+// only the input there.
 // XXD=0 in the environment leaves `xxd -i` out.
 
 #include <fcntl.h>
@@ -39,6 +42,10 @@ constexpr std::size_t LoopBlock = 1 << 20;
 // many MiB whatever the input's size.
 constexpr double FloorAim = 1.25;
 constexpr double LimitMiB = 16;
+// The Windows converter under wine, at this size only: at most this many times the Linux converter's
+// time once wine's start-up is taken off.
+constexpr std::uint64_t WineSizeMiB = 64;
+constexpr double WineAim = 1.3;
 
 struct Measure {
     double seconds = 1e300;
@@ -166,6 +173,32 @@ void Keep(Measure& best, const Measure& m) {
     best.peakKiB = std::max(best.peakKiB, m.peakKiB);
 }
 
+// A path as a Windows program under wine names it: wine's drive Z: is the Unix root.
+std::string WinePath(std::string path) {
+    std::replace(path.begin(), path.end(), '/', '\\');
+    return "Z:" + path;
+}
+
+// The Windows converter's conversion under wine, and wine's start-up alone (the same program's
+// --version, its text thrown away), one run of each per turn; the best of each counts.
+struct UnderWine {
+    UnderWine(const std::string& converter, int width, const std::string& input, const std::string& output)
+        : convert{"wine", converter, "--width", std::to_string(width), WinePath(input), WinePath(output)},
+          startUp{"wine", converter, "--version"} {}
+
+    void RunTurn(const std::vector<std::string>& outputs) {
+        Keep(converting, Best(convert, outputs, "", 1));
+        Keep(starting, Best(startUp, outputs, "/dev/null", 1));
+    }
+    // The conversion's time without wine's start-up, against the Linux converter's.
+    double Ratio(const Measure& native) const {
+        return (converting.seconds - starting.seconds) / native.seconds;
+    }
+
+    std::vector<std::string> convert, startUp;
+    Measure converting, starting;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -175,8 +208,16 @@ int main(int argc, char** argv) {
         return ReadWriteLoop(argv[2], std::strtoull(argv[3], nullptr, 10), argv[4], false);
     if (argc == 5 && std::strcmp(argv[1], "--aligned-read-write-loop") == 0)
         return ReadWriteLoop(argv[2], std::strtoull(argv[3], nullptr, 10), argv[4], true);
+    std::string windowsConverter;
+    if (argc >= 3 && std::strcmp(argv[1], "--wine") == 0) {
+        windowsConverter = argv[2];
+        argc -= 2;
+        argv += 2;
+    }
     if (argc < 3) {
-        std::fprintf(stderr, "Usage: tabulix-bench CONVERTER WORKDIR [REPEATS [SIZE_MIB...]]\n");
+        std::fprintf(
+            stderr,
+            "Usage: tabulix-bench [--wine WINDOWS_CONVERTER] CONVERTER WORKDIR [REPEATS [SIZE_MIB...]]\n");
         return 2;
     }
     const std::string converter = argv[1];
@@ -200,7 +241,8 @@ int main(int argc, char** argv) {
                 "tabulix s", "write s", "tab/write", "r+w s", "tab/r+w", "al r+w s", "tab/al", "xxd -i s",
                 "xxd/tab", "output MiB", "peak MiB", "pipe MiB");
     bool floorOk = true, xxdOk = true, memoryOk = true, readBackOk = true, readBackAimed = false;
-    std::vector<std::string> readBackRows;
+    bool wineOk = true, wineAimed = false;
+    std::vector<std::string> readBackRows, wineRows;
     for (const std::uint64_t sizeMiB : sizesMiB) {
         const std::string input = work + "/input.bin";
         MakeInput(input, sizeMiB << 20);
@@ -237,6 +279,8 @@ int main(int argc, char** argv) {
                 converter,
                 std::to_string(width),
                 output};
+            const bool wineHere = !windowsConverter.empty() && sizeMiB == WineSizeMiB;
+            UnderWine wine(windowsConverter, width, input, output);
             Measure tab, plain, reading, aligned, xxd, checking, extracting, pipe;
             for (int i = 0; i < repeats; ++i) {
                 Keep(tab, Best(convert, outputs, "", 1));
@@ -250,6 +294,18 @@ int main(int argc, char** argv) {
                     Keep(checking, Best(check, outputs, "", 1));
                     Keep(extracting, Best(extract, outputs, "", 1));
                 }
+                if (wineHere)
+                    wine.RunTurn(outputs);
+            }
+            if (wineHere) {
+                char row[160];
+                std::snprintf(row, sizeof row, "%-6s %-5d %10.3f %9.3f %9.3f %9.3f %9.2fx\n",
+                              (std::to_string(sizeMiB) + "M").c_str(), width, tab.seconds,
+                              wine.converting.seconds, wine.starting.seconds,
+                              wine.converting.seconds - wine.starting.seconds, wine.Ratio(tab));
+                wineRows.push_back(row);
+                wineAimed = true;
+                wineOk = wineOk && wine.Ratio(tab) <= WineAim;
             }
             if (readBackHere) {
                 char row[160];
@@ -294,14 +350,26 @@ int main(int argc, char** argv) {
                 "width", "tabulix s", "check s", "check/tab", "extract s", "extr/tab", "text MiB");
     for (const std::string& row : readBackRows)
         std::fputs(row.c_str(), stdout);
+    if (wineAimed) {
+        std::printf("\nthe Windows converter under wine, in the same runs\n%-6s %-5s %10s %9s %9s %9s %10s\n",
+                    "input", "width", "tabulix s", "wine s", "start s", "w-start s", "(w-s)/tab");
+        for (const std::string& row : wineRows)
+            std::fputs(row.c_str(), stdout);
+    }
     std::printf(
         "\nwrite: the output's size written from memory; r+w: the input read to its end, then the output's "
         "size written\nfrom memory; both in 1 MiB calls from a block on the heap; al r+w: the same from a "
         "page-aligned block.\n");
+    if (wineAimed)
+        std::printf(
+            "wine: the Windows converter's conversion under wine; start: wine's start-up alone (the same\n"
+            "program's --version); w-start: the one without the other.\n");
     std::printf(
         "aims: tab/r+w <= %.2fx at widths 1 and 4 (%s); xxd/tab >= 15x at width 1 (%s); "
-        "peak <= %.0f MiB, a pipe's too (%s);\n      check and extract <= the conversion at 64 MiB (%s)\n",
+        "peak <= %.0f MiB, a pipe's too (%s);\n      check and extract <= the conversion at 64 MiB (%s); "
+        "(w-s)/tab <= %.1fx at %llu MiB (%s)\n",
         FloorAim, floorOk ? "met" : "NOT met", withXxd ? (xxdOk ? "met" : "NOT met") : "not run", LimitMiB,
-        memoryOk ? "met" : "NOT met", readBackAimed ? (readBackOk ? "met" : "NOT met") : "not run");
+        memoryOk ? "met" : "NOT met", readBackAimed ? (readBackOk ? "met" : "NOT met") : "not run", WineAim,
+        static_cast<unsigned long long>(WineSizeMiB), wineAimed ? (wineOk ? "met" : "NOT met") : "not run");
     return 0;
 }
