@@ -56,8 +56,8 @@ inline std::string ReadBytes(const std::filesystem::path& path) {
     return std::move(bytes).str();
 }
 
-// The probe program, beside the test program.
-inline std::wstring ProbePath() {
+// The folder the test program runs from.
+inline std::filesystem::path OwnFolder() {
     std::wstring self(MAX_PATH, L'\0');
     for (;;) {
         const DWORD n = ::GetModuleFileNameW(nullptr, self.data(), static_cast<DWORD>(self.size()));
@@ -67,7 +67,17 @@ inline std::wstring ProbePath() {
         }
         self.resize(self.size() * 2);
     }
-    return (std::filesystem::path(self).parent_path() / TABULIX_PROBE_NAME).wstring();
+    return std::filesystem::path(self).parent_path();
+}
+
+// The probe program, beside the test program.
+inline std::wstring ProbePath() {
+    return (OwnFolder() / TABULIX_PROBE_NAME).wstring();
+}
+
+// The converter, where the build tree puts it relative to the test program.
+inline std::wstring ConverterPath() {
+    return (OwnFolder() / TABULIX_CONVERTER_RELATIVE).lexically_normal().wstring();
 }
 
 struct ChildResult {

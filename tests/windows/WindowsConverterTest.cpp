@@ -24,12 +24,6 @@
 namespace tabulix::test {
 namespace {
 
-std::wstring ConverterPath() {
-    std::wstring self(MAX_PATH, L'\0');
-    self.resize(::GetModuleFileNameW(nullptr, self.data(), static_cast<DWORD>(self.size())));
-    return (std::filesystem::path(self).parent_path() / TABULIX_CONVERTER_RELATIVE).lexically_normal().wstring();
-}
-
 ChildResult Convert(const std::wstring& arguments, const std::string& input = {}) {
     return RunChild(L"\"" + ConverterPath() + L"\" " + arguments, input);
 }
