@@ -3,7 +3,8 @@
 // and creation time, or, for a new name, by MoveFileExW without replacing, so that a file that took the
 // name meanwhile is never written over. An undoable commit keeps the old file under a temporary name
 // until DropOld() or PutBack(). Ctrl+C, Ctrl+Break and the console's closing (SetConsoleCtrlHandler)
-// remove the temporary files of uncommitted replacements, or wait while a commit is under way.
+// remove the temporary files of uncommitted replacements, once any commit under way is done, and end the
+// program as Windows would.
 //
 // Here a FilePlace's folder is never open and its name is the whole path: every call takes a path.
 // Runs in turn: no lock between runs on Windows yet (ReplacementLock holds nothing), as on a file
@@ -65,16 +66,16 @@ void Unpublish(int number) {
     std::erase_if(e.pending, [&](const auto& p) { return p.first == number; });
 }
 
-BOOL WINAPI OnConsoleEvent(DWORD event) {
+BOOL WINAPI OnConsoleEvent(DWORD) {
     Ending& e = TheEnding();
     std::unique_lock lock(e.mutex);
     // During a commit the event waits for it; after the run's last commit, for the run's end.
     e.released.wait(lock, [&] { return e.held == 0 && !e.heldToTheEnd; });
     for (const auto& [number, path] : e.pending)
         ::DeleteFileW(path.c_str());
-    e.pending.clear();
-    static_cast<void>(event);
-    return FALSE;  // the default handler then ends the process as it would have
+    // Ended here, the lock still held, so that no commit of a removed file can start, and with the status
+    // Windows' default handler gives (wine's, in 8.0, gives 0: a success).
+    ::ExitProcess(STATUS_CONTROL_C_EXIT);
 }
 
 // Tries make(path) with fresh temporary names beside path (".NAME.XXXXXXXX", as on Linux) until one is

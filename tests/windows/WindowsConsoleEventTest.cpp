@@ -1,0 +1,182 @@
+// tabulix-convert.exe ended by a console event halfway through a conversion: Ctrl+C, Ctrl+Break and the
+// console's closing each leave the outputs' folder as it was, old files byte for byte and no temporary
+// file, and end the run with Windows' status for an ending by the console.
+//
+// Windows tells a process of a console event by starting kernelbase's CtrlRoutine in it, on a thread of
+// its own, which calls the handlers the process set. The test starts it the same way: wine's console
+// raises Ctrl+C alone (as a signal; the terminal test, ctrl-c-on-a-terminal, sends it so), never
+// Ctrl+Break or the close.
+
+#include <gtest/gtest.h>
+
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "WindowsChild.h"
+#include "convert/WideText.h"
+
+namespace tabulix::test {
+namespace {
+
+// For any one state, on a busy machine (writes wait while a disk is busy with others).
+constexpr auto Deadline = std::chrono::seconds(60);
+
+class Handle {
+  public:
+    explicit Handle(HANDLE h = nullptr) : h_(h == INVALID_HANDLE_VALUE ? nullptr : h) {}
+    ~Handle() { Close(); }
+    Handle(const Handle&) = delete;
+    Handle& operator=(const Handle&) = delete;
+    HANDLE Get() const { return h_; }
+    void Close() {
+        if (h_)
+            ::CloseHandle(h_);
+        h_ = nullptr;
+    }
+
+  private:
+    HANDLE h_;
+};
+
+std::vector<std::wstring> Names(const WindowsTempDir& dir) {
+    std::vector<std::wstring> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.Path()))
+        names.push_back(entry.path().filename().wstring());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Whether the output's temporary file (".out.C.XXXXXXXX") holds text yet: the conversion is under way.
+bool WritingTheOutput(const WindowsTempDir& dir) {
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.Path(), error)) {
+        const std::wstring name = entry.path().filename().wstring();
+        if (name.starts_with(L".out.C.") && entry.file_size(error) > 0)
+            return true;
+    }
+    return false;
+}
+
+// The console's own way in: CtrlRoutine started in the process with the event. System libraries sit at
+// one address in every process of a session, so this process's address holds in the child.
+LPTHREAD_START_ROUTINE CtrlRoutine() {
+    const FARPROC routine = ::GetProcAddress(::GetModuleHandleW(L"kernelbase.dll"), "CtrlRoutine");
+    return reinterpret_cast<LPTHREAD_START_ROUTINE>(reinterpret_cast<void (*)()>(routine));
+}
+
+std::string OldText(const std::wstring& name) {
+    return "old " + Utf8FromWide(name) + "\r\n";
+}
+
+struct EventCase {
+    const char* what;
+    DWORD event;
+    std::vector<std::wstring> existing;  // the outputs there before the run
+    bool header;
+};
+
+void PrintTo(const EventCase& c, std::ostream* os) {
+    *os << c.what;
+}
+
+class WindowsConsoleEvent : public testing::TestWithParam<EventCase> {};
+
+TEST_P(WindowsConsoleEvent, LeavesTheOutputsAsTheyWereAndNoTemporaryFile) {
+    const EventCase& c = GetParam();
+    const LPTHREAD_START_ROUTINE routine = CtrlRoutine();
+    if (!routine)
+        GTEST_SKIP() << "this system's kernelbase.dll has no CtrlRoutine to start";
+    WindowsTempDir outputs;
+    WindowsTempDir streams;
+    for (const std::wstring& name : c.existing)
+        WriteBytes(outputs / name, OldText(name));
+    const std::vector<std::wstring> before = Names(outputs);
+
+    // The input is a pipe the test holds open: the converter reads what it is given, writes its text to
+    // the temporary file and waits for more, halfway through its run for as long as the test likes.
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    HANDLE readEnd = nullptr;
+    HANDLE writeEnd = nullptr;
+    ASSERT_TRUE(::CreatePipe(&readEnd, &writeEnd, &inherit, 0));
+    Handle childInput(readEnd);
+    Handle input(writeEnd);
+    ASSERT_TRUE(::SetHandleInformation(input.Get(), HANDLE_FLAG_INHERIT, 0));
+    Handle childError(::CreateFileW((streams / L"err").c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit,
+                                    CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    ASSERT_TRUE(childError.Get());
+    std::wstring line = L"\"" + ConverterPath() + L"\" --name out -";
+    if (c.header)
+        line += L" --header \"" + (outputs / L"out.h").wstring() + L"\"";
+    line += L" \"" + (outputs / L"out.C").wstring() + L"\"";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = childInput.Get();
+    startup.hStdOutput = childError.Get();
+    startup.hStdError = childError.Get();
+    PROCESS_INFORMATION started{};
+    ASSERT_TRUE(::CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
+                                 &started));
+    Handle process(started.hProcess);
+    ::CloseHandle(started.hThread);
+    childInput.Close();
+    childError.Close();
+    const auto ended = [&] { return ::WaitForSingleObject(process.Get(), 0) == WAIT_OBJECT_0; };
+    const auto stop = [&] {
+        if (!ended())
+            ::TerminateProcess(process.Get(), 1);
+        ::WaitForSingleObject(process.Get(), INFINITE);
+    };
+
+    // Enough for the first of the text's blocks to be written out. Written from a thread of its own, so
+    // that a converter that never reads meets the deadline below; the write ends when the converter does.
+    const std::string bytes(1 << 20, '\x5A');
+    const std::jthread feeder([&] {
+        DWORD written = 0;
+        ::WriteFile(input.Get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+    });
+    for (const auto start = std::chrono::steady_clock::now(); !WritingTheOutput(outputs);) {
+        if (ended() || std::chrono::steady_clock::now() - start > Deadline) {
+            stop();
+            FAIL() << "no temporary file with text came: " << ReadBytes(streams / L"err");
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+
+    Handle thread(::CreateRemoteThread(process.Get(), nullptr, 0, routine,
+                                       reinterpret_cast<void*>(static_cast<ULONG_PTR>(c.event)), 0, nullptr));
+    if (!thread.Get()) {
+        const DWORD error = ::GetLastError();
+        stop();
+        FAIL() << "cannot start CtrlRoutine in the converter (error " << error << ")";
+    }
+    const bool endedInTime =
+        ::WaitForSingleObject(process.Get(), static_cast<DWORD>(std::chrono::milliseconds(Deadline).count())) ==
+        WAIT_OBJECT_0;
+    stop();
+    ASSERT_TRUE(endedInTime) << "the converter went on after the event";
+    DWORD status = 0;
+    ::GetExitCodeProcess(process.Get(), &status);
+    EXPECT_EQ(status, static_cast<DWORD>(STATUS_CONTROL_C_EXIT)) << ReadBytes(streams / L"err");
+    EXPECT_EQ(Names(outputs), before);
+    for (const std::wstring& name : c.existing)
+        EXPECT_EQ(ReadBytes(outputs / name), OldText(name));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Events, WindowsConsoleEvent,
+    testing::Values(EventCase{"CtrlC", CTRL_C_EVENT, {L"out.C"}, false},
+                    // Both temporary files go: the header's, made first, and the output's.
+                    EventCase{"CtrlBreak", CTRL_BREAK_EVENT, {}, true},
+                    EventCase{"Close", CTRL_CLOSE_EVENT, {L"out.C", L"out.h"}, true}),
+    [](const testing::TestParamInfo<EventCase>& info) { return std::string(info.param.what); });
+
+}  // namespace
+}  // namespace tabulix::test
