@@ -646,7 +646,12 @@ void FileReplacement::RemoveTemporary() noexcept {
     temporary_.clear();
 }
 
-ReplacementLock::ReplacementLock(const std::vector<const FileReplacement*>& replacements) {
+struct ReplacementLock::Held {
+    std::vector<FileDescriptor> folders;  // each locked; closing lets it go
+};
+
+ReplacementLock::ReplacementLock(const std::vector<const FileReplacement*>& replacements)
+    : held_(std::make_unique<Held>()) {
     // Each folder once, and all in one order (by device and inode), so that two runs waiting for each
     // other's folders cannot both wait.
     std::vector<std::tuple<dev_t, ino_t, int>> folders;
@@ -669,7 +674,7 @@ ReplacementLock::ReplacementLock(const std::vector<const FileReplacement*>& repl
         while ((locked = ::flock(opened.Get(), LOCK_EX)) != 0 && errno == EINTR) {
         }
         if (locked == 0)
-            folders_.push_back(std::move(opened));
+            held_->folders.push_back(std::move(opened));
     }
 }
 

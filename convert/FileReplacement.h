@@ -111,7 +111,7 @@ class FileReplacement {
 // Holds other runs off the folders of these replacements (with every run of either program) while it
 // lives, so that runs writing the same files one after the other never mix their files. Waits for a run
 // holding one; a folder that cannot be opened for reading, or a file system without locks, goes
-// unlocked.
+// unlocked. It ends on the thread that made it (on Windows the hold is that thread's).
 class ReplacementLock {
   public:
     explicit ReplacementLock(const std::vector<const FileReplacement*>& replacements);
@@ -120,7 +120,10 @@ class ReplacementLock {
     ~ReplacementLock();
 
   private:
-    std::vector<FileDescriptor> folders_;
+    // The folders held, as each system holds them (open folders with their locks on POSIX, named
+    // mutexes on Windows), let go as it ends.
+    struct Held;
+    std::unique_ptr<Held> held_;
 };
 
 

@@ -7,8 +7,11 @@
 // program as Windows would.
 //
 // Here a FilePlace's folder is never open and its name is the whole path: every call takes a path.
-// Runs in turn: no lock between runs on Windows yet (ReplacementLock holds nothing), as on a file
-// system without locks on Linux.
+// Runs writing into one folder take turns as on Linux, but by a named mutex for the folder in place of a
+// lock on the folder itself (Windows has none on folders): its name is made of the folder's volume
+// serial and file index, the same for every spelling of the folder, in the Global namespace so that
+// runs in every session take turns. A mutex of that name made by another user, which this one may not
+// open, leaves the folder unlocked, as a file system without locks does on Linux.
 
 #include "convert/FileReplacement.h"
 
@@ -21,7 +24,12 @@
 #include <algorithm>
 #include <condition_variable>
 #include <cstdint>
+#include <cwchar>
+#include <iterator>
 #include <mutex>
+#include <optional>
+#include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -32,6 +40,7 @@
 #include "convert/WideText.h"
 #include "convert/WindowsDescriptor.h"
 #include "convert/WindowsErrorCodes.h"
+#include "convert/WindowsFileId.h"
 
 namespace tabulix {
 
@@ -302,7 +311,90 @@ void FileReplacement::RemoveTemporary() noexcept {
     temporary_.clear();
 }
 
-ReplacementLock::ReplacementLock(const std::vector<const FileReplacement*>&) {}
+namespace {
+
+// The folder a replacement's file is in, as Windows opens it: "." for a bare name, "C:." for a drive's
+// current folder.
+std::wstring FolderOf(const std::string& path) {
+    std::string folder = path.substr(0, NameStart(path));
+    if (folder.empty() || folder.back() == ':')
+        folder += '.';
+    return WideFromUtf8(folder);
+}
+
+// Which folder that is; none where it cannot be opened to look at.
+std::optional<WindowsFileId> FolderIdOf(const std::string& path) {
+    // No access asked and every sharing allowed, so that no other program's use of the folder is in the
+    // way; a folder needs backup semantics to be opened at all.
+    const HANDLE folder =
+        ::CreateFileW(FolderOf(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (folder == INVALID_HANDLE_VALUE)
+        return std::nullopt;
+    std::optional<WindowsFileId> id;
+    try {
+        id = FileIdOf(folder);
+    } catch (const EInOutError&) {
+    }
+    ::CloseHandle(folder);
+    return id;
+}
+
+// The mutex every run writing into the folder takes. Global, as a lock on the folder would be: a
+// mutex of another session's namespace would not hold off a run there (a service, a scheduled task,
+// another desktop session of the user). Making one there needs no privilege.
+std::wstring LockNameOf(const WindowsFileId& folder) {
+    wchar_t name[64];
+    std::swprintf(name, std::size(name), L"Global\\tabulix-folder-%08lX-%016llX",
+                  static_cast<unsigned long>(folder.volume), static_cast<unsigned long long>(folder.index));
+    return name;
+}
+
+}  // namespace
+
+struct ReplacementLock::Held {
+    Held() = default;
+    Held(const Held&) = delete;
+    Held& operator=(const Held&) = delete;
+    ~Held() {
+        for (auto it = mutexes.rbegin(); it != mutexes.rend(); ++it) {
+            ::ReleaseMutex(*it);
+            ::CloseHandle(*it);
+        }
+    }
+    std::vector<HANDLE> mutexes;  // owned by the thread that made the lock
+};
+
+ReplacementLock::ReplacementLock(const std::vector<const FileReplacement*>& replacements)
+    : held_(std::make_unique<Held>()) {
+    // Each folder once, and all in one order (by volume and index), so that two runs waiting for each
+    // other's folders cannot both wait.
+    std::vector<std::tuple<std::uint32_t, std::uint64_t>> folders;
+    for (const FileReplacement* replacement : replacements) {
+        if (!replacement)
+            continue;
+        if (const std::optional<WindowsFileId> id = FolderIdOf(replacement->place_.name))
+            folders.emplace_back(id->volume, id->index);
+    }
+    std::sort(folders.begin(), folders.end());
+    folders.erase(std::unique(folders.begin(), folders.end()), folders.end());
+    held_->mutexes.reserve(folders.size());
+    for (const auto& [volume, index] : folders) {
+        // Only the rights to wait for it and let it go: a mutex another run of this user made grants
+        // them; one of another user's, with that user's default security, does not, and is passed by.
+        const HANDLE mutex = ::CreateMutexExW(nullptr, LockNameOf(WindowsFileId{volume, index}).c_str(), 0,
+                                              SYNCHRONIZE | MUTEX_MODIFY_STATE);
+        if (!mutex)
+            continue;
+        // An abandoned mutex is held all the same: its run ended (was killed) while it held the folder,
+        // as a killed run's lock goes with it on Linux.
+        const DWORD waited = ::WaitForSingleObject(mutex, INFINITE);
+        if (waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED)
+            held_->mutexes.push_back(mutex);
+        else
+            ::CloseHandle(mutex);
+    }
+}
 
 ReplacementLock::~ReplacementLock() = default;
 

@@ -1,20 +1,29 @@
 // Replacement through a temporary file on Windows: the old file kept byte for byte until the commit,
-// its attributes after it, the old file put back or dropped, and no temporary file left in any case.
+// its attributes after it, the old file put back or dropped, and no temporary file left in any case; the
+// lock that makes runs writing into one folder take turns.
 
 #include <gtest/gtest.h>
 
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
+#include <algorithm>
+#include <atomic>
+#include <cwchar>
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "WindowsChild.h"
+#include "convert/ConvertFile.h"
 #include "convert/Errors.h"
 #include "convert/FileReplacement.h"
 #include "convert/TextOutputFile.h"
 #include "convert/WideText.h"
+#include "convert/WindowsFileId.h"
 
 namespace tabulix::test {
 namespace {
@@ -127,6 +136,184 @@ TEST(WindowsReplacement, AReadOnlyFileIsRefusedAndANewFileIsMadeInPlace) {
     output.Close();
     EXPECT_EQ(ReadBytes(dir / L"new.C"), "made");
 }
+
+// The mutex every run takes for a folder, by the name all builds agree on: its volume serial and file
+// index.
+std::wstring FolderMutexName(const std::filesystem::path& folder) {
+    const std::optional<WindowsFileId> id = FileIdOfPath(Utf8(folder));
+    if (!id)
+        throw std::runtime_error("the folder has no id");
+    wchar_t name[64];
+    std::swprintf(name, 64, L"Global\\tabulix-folder-%08lX-%016llX", static_cast<unsigned long>(id->volume),
+                  static_cast<unsigned long long>(id->index));
+    return name;
+}
+
+// Whether another thread could take the folder's mutex now (and so no lock holds the folder); it is let
+// go again at once.
+bool FolderFree(const std::filesystem::path& folder) {
+    bool free = false;
+    std::thread([&] {
+        const HANDLE mutex = ::OpenMutexW(SYNCHRONIZE | MUTEX_MODIFY_STATE, FALSE, FolderMutexName(folder).c_str());
+        if (!mutex) {
+            free = ::GetLastError() == ERROR_FILE_NOT_FOUND;
+            return;
+        }
+        const DWORD waited = ::WaitForSingleObject(mutex, 0);
+        free = waited == WAIT_OBJECT_0;
+        if (waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED)
+            ::ReleaseMutex(mutex);
+        ::CloseHandle(mutex);
+    }).join();
+    return free;
+}
+
+// A one-way signal between threads.
+class Signal {
+  public:
+    Signal() : event_(::CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
+    ~Signal() { ::CloseHandle(event_); }
+    Signal(const Signal&) = delete;
+    Signal& operator=(const Signal&) = delete;
+    void Set() { ::SetEvent(event_); }
+    void Wait() { ::WaitForSingleObject(event_, INFINITE); }
+
+  private:
+    HANDLE event_;
+};
+
+std::string Upper(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(), [](char c) { return c >= 'a' && c <= 'z' ? c - 32 : c; });
+    return text;
+}
+
+// Whether second, run on a thread of its own while a lock on first's folder is held, ends only once that
+// lock lets go; the folder is held meanwhile.
+bool WaitsForTheLockOn(const FileReplacement& first, const std::filesystem::path& folder,
+                       const std::function<void()>& second) {
+    Signal firstHeld, release, secondStarting, secondDone;
+    std::atomic<bool> firstLettingGo{false};
+    bool doneAfterFirst = false;
+    std::thread firstThread([&] {
+        std::optional<ReplacementLock> lock(std::in_place, std::vector<const FileReplacement*>{&first});
+        firstHeld.Set();
+        release.Wait();
+        firstLettingGo = true;  // before it goes: the second may go ahead the moment it does
+        lock.reset();
+    });
+    firstHeld.Wait();
+    EXPECT_FALSE(FolderFree(folder));
+    std::thread secondThread([&] {
+        secondStarting.Set();
+        second();
+        doneAfterFirst = firstLettingGo;
+        secondDone.Set();
+    });
+    secondStarting.Wait();
+    release.Set();
+    firstThread.join();
+    secondDone.Wait();
+    secondThread.join();
+    return doneAfterFirst;
+}
+
+// A second lock on a folder, by another spelling of it and for another file, is granted only once the
+// first has let go; the folder is held while either lives, and free after.
+TEST(WindowsReplacement, ALockOnAFolderWaitsForTheOneHoldingIt) {
+    WindowsTempDir dir;
+    OutputTarget first = Written(dir / L"out.C", "one");
+    std::string otherSpelling = Upper(Utf8(dir / L"sub\\..\\out.h"));
+    std::replace(otherSpelling.begin(), otherSpelling.end(), '\\', '/');
+    ::CreateDirectoryW((dir / L"sub").c_str(), nullptr);
+    OutputTarget second = Written(WideFromUtf8(otherSpelling), "two");
+    EXPECT_TRUE(FolderFree(dir.Path()));
+    EXPECT_TRUE(WaitsForTheLockOn(*first.replacement, dir.Path(), [&] {
+        const ReplacementLock lock({second.replacement.get(), nullptr});
+        EXPECT_FALSE(FolderFree(dir.Path()));
+    }));
+    EXPECT_TRUE(FolderFree(dir.Path()));
+}
+
+// The window's conversion takes the same lock to replace a file: it waits for a run writing the folder.
+TEST(WindowsReplacement, TheWindowsConversionWaitsForTheLockOnItsFolder) {
+    WindowsTempDir dir;
+    WriteBytes(dir / L"in.bin", "in");
+    WriteBytes(dir / L"out.C", "old");
+    OutputTarget other = Written(dir / L"out.h", "another run's");
+    EXPECT_TRUE(WaitsForTheLockOn(*other.replacement, dir.Path(), [&] {
+        ConvertFile(
+            Utf8(dir / L"in.bin"), [&](const std::string&) { return std::optional(Utf8(dir / L"out.C")); },
+            [] { return 1; });
+    }));
+    EXPECT_NE(ReadBytes(dir / L"out.C"), "old");
+}
+
+// A run that died holding a folder (its thread ended with the lock) holds it no longer: the next lock is
+// granted, holds the folder, and lets it go as it ends.
+TEST(WindowsReplacement, AFolderWhoseHolderDiedIsTakenAndLetGo) {
+    WindowsTempDir dir;
+    OutputTarget target = Written(dir / L"out.C", "text");
+    // Never ended: its thread ends holding the mutex, which leaves it abandoned.
+    std::thread([&] { new ReplacementLock({target.replacement.get()}); }).join();
+    {
+        const ReplacementLock lock({target.replacement.get()});
+        EXPECT_FALSE(FolderFree(dir.Path()));
+    }
+    EXPECT_TRUE(FolderFree(dir.Path()));
+}
+
+// What may stand under the folder's mutex name where the lock cannot have the mutex: another user's
+// mutex, which this user may not open (here one that grants no one anything), or an object of another
+// kind.
+enum class Squatter { DeniedMutex, Event };
+
+class WindowsFolderSquatted : public testing::TestWithParam<Squatter> {};
+
+// The lock goes ahead unlocked, as on a file system without locks, and the commit with it.
+TEST_P(WindowsFolderSquatted, LeavesTheFolderUnlocked) {
+    WindowsTempDir dir;
+    WriteBytes(dir / L"out.C", "old");
+    OutputTarget target = Written(dir / L"out.C", "new");
+    const std::wstring name = FolderMutexName(dir.Path());
+    SECURITY_DESCRIPTOR none{};
+    ASSERT_TRUE(::InitializeSecurityDescriptor(&none, SECURITY_DESCRIPTOR_REVISION));
+    ACL empty{};
+    ASSERT_TRUE(::InitializeAcl(&empty, sizeof empty, ACL_REVISION));
+    ASSERT_TRUE(::SetSecurityDescriptorDacl(&none, TRUE, &empty, FALSE));
+    SECURITY_ATTRIBUTES attributes{sizeof attributes, &none, FALSE};
+    // Owned by another thread that holds it to the end, so that a lock that waited would wait for ever.
+    Signal made, release;
+    std::thread holder([&] {
+        const HANDLE squatter = GetParam() == Squatter::Event
+                                    ? ::CreateEventW(nullptr, TRUE, FALSE, name.c_str())
+                                    : ::CreateMutexW(&attributes, TRUE, name.c_str());
+        EXPECT_TRUE(squatter);
+        made.Set();
+        release.Wait();
+        ::CloseHandle(squatter);
+    });
+    made.Wait();
+    const HANDLE opened = ::OpenMutexW(SYNCHRONIZE, FALSE, name.c_str());
+    if (opened) {
+        ::CloseHandle(opened);
+        release.Set();
+        holder.join();
+        GTEST_SKIP() << "this system lets any user open the mutex (wine does not check its security)";
+    }
+    {
+        const ReplacementLock lock({target.replacement.get()});
+        target.replacement->Commit(false);
+    }
+    release.Set();
+    holder.join();
+    EXPECT_EQ(ReadBytes(dir / L"out.C"), "new");
+    EXPECT_EQ(Names(dir), std::vector<std::wstring>{L"out.C"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Squatters, WindowsFolderSquatted, testing::Values(Squatter::DeniedMutex, Squatter::Event),
+                         [](const testing::TestParamInfo<Squatter>& info) {
+                             return info.param == Squatter::Event ? "Event" : "DeniedMutex";
+                         });
 
 }  // namespace
 }  // namespace tabulix::test
