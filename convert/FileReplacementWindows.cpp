@@ -1,10 +1,11 @@
 // The file layer's replacement on Windows: wide names throughout; the temporary file is made beside the
 // file, written, and put in its place by ReplaceFileW, which keeps the old file's attributes, security
 // and creation time, or, for a new name, by MoveFileExW without replacing, so that a file that took the
-// name meanwhile is never written over. An undoable commit keeps the old file under a temporary name
-// until DropOld() or PutBack(). Ctrl+C, Ctrl+Break and the console's closing (SetConsoleCtrlHandler)
-// remove the temporary files of uncommitted replacements, once any commit under way is done, and end the
-// program as Windows would.
+// name meanwhile is never written over unlooked at (it is replaced as one found there, if it may be
+// written). An undoable commit keeps the old file under a temporary name (a second link to it, where the
+// file system has links) until DropOld() or PutBack(). Ctrl+C, Ctrl+Break and the console's closing
+// (SetConsoleCtrlHandler) remove the temporary files of uncommitted replacements, once any commit under
+// way is done, and end the program as Windows would.
 //
 // Here a FilePlace's folder is never open and its name is the whole path: every call takes a path.
 // Runs writing into one folder take turns as on Linux, but by a named mutex for the folder in place of a
@@ -103,6 +104,9 @@ std::string MakeTemporaryBeside(const std::string& path, Make&& make) {
     }
 }
 
+// Looks at a name that keeps changing between them before the commit gives up.
+constexpr int MaxLooks = 20;
+
 // What a path names: nothing, a file on a disk, or something else (a folder, a device).
 enum class Kind { None, File, Other };
 
@@ -124,6 +128,30 @@ Kind KindOf(const std::wstring& path) {
     const DWORD type = ::GetFileType(h);
     ::CloseHandle(h);
     return type == FILE_TYPE_DISK ? Kind::File : Kind::Other;
+}
+
+// Whether a file stands at target to be replaced (false where the name is free, as it is for a moment
+// under wine while another run replaces the file). Throws EInOutError where the file may not be written:
+// it is not replaced either (read-only, or denied to this user). The attribute is asked for as well:
+// wine lets a root user write a read-only file.
+bool WritableFileAt(const std::wstring& target) {
+    const DWORD attributes = ::GetFileAttributesW(target.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        if (::GetLastError() == ERROR_FILE_NOT_FOUND)
+            return false;
+        ThrowForLastError();
+    }
+    if ((attributes & FILE_ATTRIBUTE_READONLY) != 0)
+        throw EInOutError(CodeAccessDenied, ERROR_ACCESS_DENIED);
+    const HANDLE h = ::CreateFileW(target.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                   nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        if (::GetLastError() == ERROR_FILE_NOT_FOUND)
+            return false;
+        ThrowForLastError();
+    }
+    ::CloseHandle(h);
+    return true;
 }
 
 // Whether two closed files hold the same bytes.
@@ -190,18 +218,8 @@ OutputTarget OpenOutput(const std::string& path, NewFile newFile) {
 }
 
 FileReplacement::FileReplacement(FilePlace place, std::string path) : place_(std::move(place)), path_(std::move(path)) {
-    const std::wstring target = WideFromUtf8(path_);
-    if (place_.exists) {
-        // A file that may not be written is not replaced either (read-only, or denied to this user). The
-        // attribute is asked for as well: wine lets a root user write a read-only file.
-        if ((::GetFileAttributesW(target.c_str()) & FILE_ATTRIBUTE_READONLY) != 0)
-            throw EInOutError(CodeAccessDenied, ERROR_ACCESS_DENIED);
-        const HANDLE h = ::CreateFileW(target.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                       nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (h == INVALID_HANDLE_VALUE)
-            ThrowForLastError();
-        ::CloseHandle(h);
-    }
+    if (place_.exists)
+        place_.exists = WritableFileAt(WideFromUtf8(path_));
     temporary_ = MakeTemporaryBeside(path_, [&](const std::string& candidate) -> DWORD {
         const std::wstring wide = WideFromUtf8(candidate);
         // Others may read it, not write it; it may be deleted while open, which is how the console
@@ -245,26 +263,54 @@ void FileReplacement::Commit(bool undoable) {
     const std::wstring target = WideFromUtf8(path_);
     const std::wstring temporary = WideFromUtf8(temporary_);
     fd_ = FileDescriptor();
-    if (!place_.exists) {
-        if (!::MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH))
-            ThrowForLastError();
-    } else {
+    for (int look = 1;; ++look) {
+        // Past the last look (another program renaming files over the name in a loop), the failure is
+        // told as it is.
+        const bool last = look == MaxLooks;
+        if (!place_.exists) {
+            // Never over a file that took the name since it was found free (another run's): that one
+            // is checked, and replaced as one found there.
+            if (::MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH))
+                break;
+            const DWORD error = ::GetLastError();
+            if ((error != ERROR_ALREADY_EXISTS && error != ERROR_FILE_EXISTS) || last || !CheckAgain(0))
+                throw EInOutError(CodeForWindowsError(error), static_cast<int>(error));
+            continue;
+        }
+        // The old file is kept under a second name, a link made before the replacement, which keeps it
+        // once replaced: under wine, a ReplaceFileW that moves the old file to a backup name fails
+        // whenever another program has the file open at that moment, even only to look at it (another
+        // run checking its output), and one that only replaces does not. Where the file system has no
+        // links, the name is only taken, and ReplaceFileW puts the old file under it.
+        bool linked = false;
         std::wstring backup;
         if (undoable) {
             old_ = MakeTemporaryBeside(path_, [&](const std::string& candidate) -> DWORD {
-                // Only the name is taken here; ReplaceFileW puts the old file under it.
-                return ::GetFileAttributesW(WideFromUtf8(candidate).c_str()) == INVALID_FILE_ATTRIBUTES
-                           ? 0
-                           : ERROR_FILE_EXISTS;
+                const std::wstring wide = WideFromUtf8(candidate);
+                if (::CreateHardLinkW(wide.c_str(), target.c_str(), nullptr)) {
+                    linked = true;
+                    return 0;
+                }
+                const DWORD error = ::GetLastError();
+                if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS)
+                    return error;
+                return ::GetFileAttributesW(wide.c_str()) == INVALID_FILE_ATTRIBUTES ? 0 : ERROR_FILE_EXISTS;
             });
             backup = WideFromUtf8(old_);
         }
         // ReplaceFileW keeps them on Windows; wine's does not, so they are given again.
         const DWORD attributes = ::GetFileAttributesW(target.c_str());
-        if (!::ReplaceFileW(target.c_str(), temporary.c_str(), undoable ? backup.c_str() : nullptr,
+        if (!::ReplaceFileW(target.c_str(), temporary.c_str(), undoable && !linked ? backup.c_str() : nullptr,
                             REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)) {
             const DWORD error = ::GetLastError();
+            // Nothing was replaced, and the second name goes; should the file's own name have gone in
+            // the failure, the old file gets it back.
+            if (linked && !::MoveFileExW(backup.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH))
+                ::DeleteFileW(backup.c_str());
             old_.clear();
+            // The file went since it was checked: the name is taken as a free one.
+            if (error == ERROR_FILE_NOT_FOUND && !last && CheckAgain(0))
+                continue;
             throw EInOutError(CodeForWindowsError(error), static_cast<int>(error));
         }
         if (!undoable)
@@ -273,6 +319,7 @@ void FileReplacement::Commit(bool undoable) {
                                FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
         if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & kept) != 0)
             ::SetFileAttributesW(target.c_str(), attributes & kept);
+        break;
     }
     Unpublish(pending_);
     pending_ = -1;
@@ -297,7 +344,20 @@ void FileReplacement::DropOld() {
     old_.clear();
 }
 
+// ReplaceFileW gives the new file the security of the one it replaces, whichever that turns out to be:
+// only whether there is one, and whether it may be replaced, are looked at again.
 bool FileReplacement::CheckAgain(int) {
+    const std::wstring target = WideFromUtf8(path_);
+    switch (KindOf(target)) {
+        case Kind::None:
+            place_.exists = false;
+            return true;
+        case Kind::File:
+            place_.exists = WritableFileAt(target);
+            return true;
+        case Kind::Other:
+            break;
+    }
     return false;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
-// For the Windows tests: a fresh folder of one test's own, and a program run as a child with its
-// standard streams in files of that folder.
+// For the Windows tests: a fresh folder of one test's own, and programs run as children, each with its
+// standard streams in files of a folder of its own.
 
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
@@ -86,41 +86,73 @@ struct ChildResult {
     std::string err;
 };
 
-// Runs commandLine (the program's path and its arguments, quoted as the child is to read them) with
-// input as its standard input and waits for it to end.
+// A program started as a child with input as its standard input, and its output and error in files of a
+// folder of its own, so that several can run at once. Ended, it is waited for.
+class Child {
+  public:
+    // commandLine: the program's path and its arguments, quoted as the child is to read them. A child
+    // made Suspended runs only once resumed, so that several can be let go together.
+    enum Start { Running, Suspended };
+    explicit Child(const std::wstring& commandLine, const std::string& input = {}, Start start = Running) {
+        WriteBytes(dir_ / L"in", input);
+        SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+        const auto open = [&](const wchar_t* name, DWORD access, DWORD disposition) {
+            const HANDLE h = ::CreateFileW((dir_ / name).c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                           &inherit, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+            if (h == INVALID_HANDLE_VALUE)
+                throw std::runtime_error("cannot open a standard stream's file");
+            return h;
+        };
+        STARTUPINFOW startup{};
+        startup.cb = sizeof startup;
+        startup.dwFlags = STARTF_USESTDHANDLES;
+        startup.hStdInput = open(L"in", GENERIC_READ, OPEN_EXISTING);
+        startup.hStdOutput = open(L"out", GENERIC_WRITE, CREATE_ALWAYS);
+        startup.hStdError = open(L"err", GENERIC_WRITE, CREATE_ALWAYS);
+        std::wstring line = commandLine;
+        const BOOL started = ::CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE,
+                                              start == Suspended ? CREATE_SUSPENDED : 0, nullptr, nullptr,
+                                              &startup, &process_);
+        for (HANDLE h : {startup.hStdInput, startup.hStdOutput, startup.hStdError})
+            ::CloseHandle(h);
+        if (!started)
+            throw std::runtime_error("cannot start the child program");
+    }
+    Child(const Child&) = delete;
+    Child& operator=(const Child&) = delete;
+    ~Child() { End(); }
+
+    void Resume() { ::ResumeThread(process_.hThread); }
+
+    // Waits for the child to end; its exit status and what it wrote.
+    ChildResult Wait() {
+        ChildResult result;
+        result.status = End();
+        result.out = ReadBytes(dir_ / L"out");
+        result.err = ReadBytes(dir_ / L"err");
+        return result;
+    }
+
+  private:
+    DWORD End() {
+        if (process_.hProcess) {
+            ::WaitForSingleObject(process_.hProcess, INFINITE);
+            ::GetExitCodeProcess(process_.hProcess, &status_);
+            ::CloseHandle(process_.hThread);
+            ::CloseHandle(process_.hProcess);
+            process_ = {};
+        }
+        return status_;
+    }
+
+    WindowsTempDir dir_;
+    PROCESS_INFORMATION process_{};
+    DWORD status_ = 0;
+};
+
+// Runs commandLine as a Child and waits for it to end.
 inline ChildResult RunChild(const std::wstring& commandLine, const std::string& input = {}) {
-    WindowsTempDir dir;
-    WriteBytes(dir / L"in", input);
-    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-    const auto open = [&](const wchar_t* name, DWORD access, DWORD disposition) {
-        const HANDLE h = ::CreateFileW((dir / name).c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
-                                       disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (h == INVALID_HANDLE_VALUE)
-            throw std::runtime_error("cannot open a standard stream's file");
-        return h;
-    };
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = open(L"in", GENERIC_READ, OPEN_EXISTING);
-    startup.hStdOutput = open(L"out", GENERIC_WRITE, CREATE_ALWAYS);
-    startup.hStdError = open(L"err", GENERIC_WRITE, CREATE_ALWAYS);
-    std::wstring line = commandLine;
-    PROCESS_INFORMATION process{};
-    const BOOL started = ::CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
-                                          &startup, &process);
-    for (HANDLE h : {startup.hStdInput, startup.hStdOutput, startup.hStdError})
-        ::CloseHandle(h);
-    if (!started)
-        throw std::runtime_error("cannot start the child program");
-    ::WaitForSingleObject(process.hProcess, INFINITE);
-    ChildResult result;
-    ::GetExitCodeProcess(process.hProcess, &result.status);
-    ::CloseHandle(process.hThread);
-    ::CloseHandle(process.hProcess);
-    result.out = ReadBytes(dir / L"out");
-    result.err = ReadBytes(dir / L"err");
-    return result;
+    return Child(commandLine, input).Wait();
 }
 
 }  // namespace tabulix::test

@@ -1,7 +1,7 @@
 // tabulix-convert.exe seen from outside, as a shell runs it: every byte of the input, drive paths with
 // "\", a name in any language, an input another program holds open, the header's identity, a failed
-// replacement leaving no temporary file, an unchanged output left untouched, an input over 2 GiB, and the
-// exit statuses.
+// replacement leaving no temporary file, an unchanged output left untouched, runs at once taking turns, an
+// input over 2 GiB, and the exit statuses.
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,10 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "WindowsChild.h"
@@ -132,6 +135,52 @@ TEST(WindowsConverter, AnUnchangedOutputIsLeftUntouchedAndCheckTellsIt) {
     WriteBytes(dir / L"in.bin", "changed");
     EXPECT_EQ(Convert(L"--check " + args).status, 1u);
     EXPECT_EQ(Convert(L"--no-such-option " + args).status, 2u);
+}
+
+// Runs writing the same OUTPUT and header at once take turns: each round leaves one run's pair, never one
+// run's header with another's array, and no temporary file.
+TEST(WindowsConverter, RunsAtOnceLeaveOneRunsPair) {
+    WindowsTempDir dir;
+    constexpr int runs = 3;
+    std::vector<std::pair<std::string, std::string>> pairs;  // each input's header and array, alone
+    std::set<std::wstring> names{L"out.C", L"out.h", L"alone"};
+    ::CreateDirectoryW((dir / L"alone").c_str(), nullptr);
+    for (int i = 0; i < runs; ++i) {
+        const std::wstring input = L"in" + std::to_wstring(i) + L".bin";
+        names.insert(input);
+        std::string bytes;
+        for (int n = 0; n < 20000 + 4000 * i; ++n)
+            bytes += static_cast<char>(n * 7 + i);
+        WriteBytes(dir / input, bytes);
+        const ChildResult alone = Convert(L"--header " + Quoted(dir / L"alone\\out.h") + L" " + Quoted(dir / input) +
+                                          L" " + Quoted(dir / L"alone\\out.C"));
+        ASSERT_EQ(alone.status, 0u) << alone.err;
+        pairs.emplace_back(ReadBytes(dir / L"alone\\out.h"), ReadBytes(dir / L"alone\\out.C"));
+    }
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        std::vector<std::unique_ptr<Child>> children;
+        // Let go together, so that their commits come close.
+        for (int i = 0; i < runs; ++i)
+            children.push_back(std::make_unique<Child>(
+                L"\"" + ConverterPath() + L"\" --header " + Quoted(dir / L"out.h") + L" " +
+                    Quoted(dir / (L"in" + std::to_wstring(i) + L".bin")) + L" " + Quoted(dir / L"out.C"),
+                "", Child::Suspended));
+        for (const auto& child : children)
+            child->Resume();
+        for (const auto& child : children) {
+            const ChildResult run = child->Wait();
+            ASSERT_EQ(run.status, 0u) << run.err;
+        }
+        const std::pair<std::string, std::string> left{ReadBytes(dir / L"out.h"), ReadBytes(dir / L"out.C")};
+        int found = -1;
+        for (int i = 0; i < runs; ++i)
+            if (pairs[i] == left)
+                found = i;
+        ASSERT_NE(found, -1) << "a header and an array of different runs:\n" << left.first;
+        const std::vector<std::wstring> leftNames = Names(dir);
+        ASSERT_EQ(std::set<std::wstring>(leftNames.begin(), leftNames.end()), names);
+    }
 }
 
 // Sizes and offsets past 2 GiB must not wrap in a 32-bit call or type: a sparse input just over it, its

@@ -315,5 +315,36 @@ INSTANTIATE_TEST_SUITE_P(Squatters, WindowsFolderSquatted, testing::Values(Squat
                              return info.param == Squatter::Event ? "Event" : "DeniedMutex";
                          });
 
+// A name taken by another file between the check and the commit (another run's), or freed, is looked at
+// again: the text goes in place all the same, over that file, which an undone commit puts back.
+TEST(WindowsReplacement, ANameTakenOrFreedSinceTheCheckIsLookedAtAgain) {
+    WindowsTempDir dir;
+    OutputTarget taken = Written(dir / L"taken.C", "new");
+    WriteBytes(dir / L"taken.C", "another run's");
+    taken.replacement->Commit(true);
+    EXPECT_EQ(ReadBytes(dir / L"taken.C"), "new");
+    taken.replacement->PutBack();
+    EXPECT_EQ(ReadBytes(dir / L"taken.C"), "another run's");
+
+    WriteBytes(dir / L"freed.C", "old");
+    OutputTarget freed = Written(dir / L"freed.C", "new");
+    ASSERT_TRUE(::DeleteFileW((dir / L"freed.C").c_str()));
+    freed.replacement->Commit(true);
+    freed.replacement->DropOld();
+    EXPECT_EQ(ReadBytes(dir / L"freed.C"), "new");
+
+    // A file that may not be written is not replaced, there or found there.
+    OutputTarget refused = Written(dir / L"ro.C", "new");
+    WriteBytes(dir / L"ro.C", "kept");
+    ASSERT_TRUE(::SetFileAttributesW((dir / L"ro.C").c_str(), FILE_ATTRIBUTE_READONLY));
+    EXPECT_THROW(refused.replacement->Commit(true), EInOutError);
+    ::SetFileAttributesW((dir / L"ro.C").c_str(), FILE_ATTRIBUTE_NORMAL);
+    EXPECT_EQ(ReadBytes(dir / L"ro.C"), "kept");
+    taken.replacement.reset();
+    freed.replacement.reset();
+    refused.replacement.reset();
+    EXPECT_EQ(Names(dir), (std::vector<std::wstring>{L"freed.C", L"ro.C", L"taken.C"}));
+}
+
 }  // namespace
 }  // namespace tabulix::test
