@@ -186,7 +186,10 @@ bool SameBytes(const std::wstring& a, const std::wstring& b) noexcept {
 
 }  // namespace
 
-std::optional<FilePlace> PlaceOf(const std::string& path) {
+namespace {
+
+// The place of a path already looked at, or none where its last part names no file.
+std::optional<FilePlace> PlaceWith(const std::string& path, Kind kind) {
     if (path.empty() || NameStart(path) == path.size())
         return std::nullopt;
     const std::string name = path.substr(NameStart(path));
@@ -194,14 +197,20 @@ std::optional<FilePlace> PlaceOf(const std::string& path) {
         return std::nullopt;
     FilePlace place;
     place.name = path;
-    place.exists = KindOf(WideFromUtf8(path)) != Kind::None;
+    place.exists = kind != Kind::None;
     return place;
+}
+
+}  // namespace
+
+std::optional<FilePlace> PlaceOf(const std::string& path) {
+    return PlaceWith(path, KindOf(WideFromUtf8(path)));
 }
 
 OutputTarget OpenOutput(const std::string& path, NewFile newFile) {
     const std::wstring wide = WideFromUtf8(path);
     const Kind kind = KindOf(wide);
-    std::optional<FilePlace> place = PlaceOf(path);
+    std::optional<FilePlace> place = PlaceWith(path, kind);
     if (kind == Kind::Other || !place)
         return {CreateOutputFile(path), nullptr};
     if (kind == Kind::None && newFile == NewFile::InPlace) {
@@ -375,29 +384,11 @@ namespace {
 
 // The folder a replacement's file is in, as Windows opens it: "." for a bare name, "C:." for a drive's
 // current folder.
-std::wstring FolderOf(const std::string& path) {
+std::string FolderOf(const std::string& path) {
     std::string folder = path.substr(0, NameStart(path));
     if (folder.empty() || folder.back() == ':')
         folder += '.';
-    return WideFromUtf8(folder);
-}
-
-// Which folder that is; none where it cannot be opened to look at.
-std::optional<WindowsFileId> FolderIdOf(const std::string& path) {
-    // No access asked and every sharing allowed, so that no other program's use of the folder is in the
-    // way; a folder needs backup semantics to be opened at all.
-    const HANDLE folder =
-        ::CreateFileW(FolderOf(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (folder == INVALID_HANDLE_VALUE)
-        return std::nullopt;
-    std::optional<WindowsFileId> id;
-    try {
-        id = FileIdOf(folder);
-    } catch (const EInOutError&) {
-    }
-    ::CloseHandle(folder);
-    return id;
+    return folder;
 }
 
 // The mutex every run writing into the folder takes. Global, as a lock on the folder would be: a
@@ -429,20 +420,23 @@ ReplacementLock::ReplacementLock(const std::vector<const FileReplacement*>& repl
     : held_(std::make_unique<Held>()) {
     // Each folder once, and all in one order (by volume and index), so that two runs waiting for each
     // other's folders cannot both wait.
-    std::vector<std::tuple<std::uint32_t, std::uint64_t>> folders;
+    std::vector<WindowsFileId> folders;
     for (const FileReplacement* replacement : replacements) {
         if (!replacement)
             continue;
-        if (const std::optional<WindowsFileId> id = FolderIdOf(replacement->place_.name))
-            folders.emplace_back(id->volume, id->index);
+        // A folder that cannot be opened to look at goes unlocked.
+        if (const std::optional<WindowsFileId> id = FileIdOfPath(FolderOf(replacement->place_.name)))
+            folders.push_back(*id);
     }
-    std::sort(folders.begin(), folders.end());
+    std::sort(folders.begin(), folders.end(), [](const WindowsFileId& a, const WindowsFileId& b) {
+        return std::tie(a.volume, a.index) < std::tie(b.volume, b.index);
+    });
     folders.erase(std::unique(folders.begin(), folders.end()), folders.end());
     held_->mutexes.reserve(folders.size());
-    for (const auto& [volume, index] : folders) {
+    for (const WindowsFileId& folder : folders) {
         // Only the rights to wait for it and let it go: a mutex another run of this user made grants
         // them; one of another user's, with that user's default security, does not, and is passed by.
-        const HANDLE mutex = ::CreateMutexExW(nullptr, LockNameOf(WindowsFileId{volume, index}).c_str(), 0,
+        const HANDLE mutex = ::CreateMutexExW(nullptr, LockNameOf(folder).c_str(), 0,
                                               SYNCHRONIZE | MUTEX_MODIFY_STATE);
         if (!mutex)
             continue;
