@@ -6,10 +6,9 @@
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
-#include <io.h>
-
 #include "convert/Errors.h"
 #include "convert/FolderPart.h"
+#include "convert/WindowsDescriptor.h"
 #include "convert/WindowsFileId.h"
 
 namespace tabulix::cli {
@@ -24,7 +23,7 @@ FileIdentity Identity(const WindowsFileId& id, std::string newName) {
 
 std::optional<FileIdentity> IdentityOf(const std::string& path, int streamFd) {
     if (path == "-") {
-        const HANDLE handle = reinterpret_cast<HANDLE>(::_get_osfhandle(streamFd));
+        const HANDLE handle = HandleOf(streamFd);
         if (handle == INVALID_HANDLE_VALUE || ::GetFileType(handle) != FILE_TYPE_DISK)
             return std::nullopt;
         try {

@@ -6,6 +6,7 @@
 #include <io.h>
 
 #include "convert/Errors.h"
+#include "convert/WindowsDescriptor.h"
 #include "convert/WindowsErrorCodes.h"
 #include "convert/WindowsFileId.h"
 
@@ -16,7 +17,7 @@ FileDescriptor StandardStreamNamed(const std::string& path) {
     if (!id || !id->regular)
         return FileDescriptor();
     for (const int stream : {1, 2}) {
-        const HANDLE handle = reinterpret_cast<HANDLE>(::_get_osfhandle(stream));
+        const HANDLE handle = HandleOf(stream);
         if (handle == INVALID_HANDLE_VALUE || ::GetFileType(handle) != FILE_TYPE_DISK)
             continue;
         try {

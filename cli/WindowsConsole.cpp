@@ -15,6 +15,7 @@
 
 #include "convert/Errors.h"
 #include "convert/WideText.h"
+#include "convert/WindowsDescriptor.h"
 
 namespace tabulix::cli {
 
@@ -41,7 +42,7 @@ void MakeStandardStreamsBinary() {
 bool WriteText(std::FILE* stream, std::string_view utf8) {
     if (std::fflush(stream) != 0)
         return false;
-    const HANDLE handle = reinterpret_cast<HANDLE>(::_get_osfhandle(::_fileno(stream)));
+    const HANDLE handle = HandleOf(::_fileno(stream));
     DWORD mode = 0;
     if (handle == INVALID_HANDLE_VALUE || !::GetConsoleMode(handle, &mode))
         return std::fwrite(utf8.data(), 1, utf8.size(), stream) == utf8.size() && std::fflush(stream) == 0;

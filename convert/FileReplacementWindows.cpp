@@ -238,15 +238,14 @@ FileReplacement::FileReplacement(FilePlace place, std::string path) : place_(std
         if (h == INVALID_HANDLE_VALUE)
             return ::GetLastError();
         pending_ = Publish(wide);
-        const int fd = ::_open_osfhandle(reinterpret_cast<std::intptr_t>(h), _O_WRONLY | _O_BINARY);
-        if (fd < 0) {
-            ::CloseHandle(h);
+        try {
+            fd_ = DescriptorForHandle(h, _O_WRONLY | _O_BINARY);
+        } catch (const EInOutError&) {
             ::DeleteFileW(wide.c_str());
             Unpublish(pending_);
             pending_ = -1;
-            return ERROR_TOO_MANY_OPEN_FILES;
+            throw;
         }
-        fd_ = FileDescriptor(fd);
         return 0;
     });
 }

@@ -28,10 +28,6 @@ namespace {
 // The most one ReadFile call is asked for (it counts in 32 bits).
 constexpr std::size_t MaxReadCall = std::size_t{1} << 30;
 
-HANDLE HandleOf(int fd) {
-    return reinterpret_cast<HANDLE>(::_get_osfhandle(fd));
-}
-
 // ReadFile on the descriptor's handle, in read(2)'s terms: the count, 0 at the end, -1 on a failure
 // with the Windows error left for GetLastError. The end of a pipe whose writer has gone is its end.
 std::ptrdiff_t ReadHandle(int fd, void* buffer, std::size_t size) {

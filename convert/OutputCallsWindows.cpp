@@ -25,10 +25,6 @@ namespace {
 // The most one WriteFile call is given (it counts in 32 bits).
 constexpr std::size_t MaxWriteCall = std::size_t{1} << 30;
 
-HANDLE HandleOf(int fd) {
-    return reinterpret_cast<HANDLE>(::_get_osfhandle(fd));
-}
-
 }  // namespace
 
 FileDescriptor CreateOutputFile(const std::string& path) {

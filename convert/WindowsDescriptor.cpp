@@ -21,4 +21,8 @@ FileDescriptor DescriptorForHandle(void* handle, int flags) {
     return FileDescriptor(fd);
 }
 
+void* HandleOf(int fd) {
+    return reinterpret_cast<HANDLE>(::_get_osfhandle(fd));
+}
+
 }  // namespace tabulix

@@ -10,4 +10,7 @@ namespace tabulix {
 // the runtime has no descriptor left, the handle is closed and EInOutError thrown (too many open files).
 FileDescriptor DescriptorForHandle(void* handle, int flags);
 
+// The Windows handle (a HANDLE) behind a C runtime descriptor; INVALID_HANDLE_VALUE for none.
+void* HandleOf(int fd);
+
 }  // namespace tabulix
