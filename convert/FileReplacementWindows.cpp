@@ -435,8 +435,8 @@ ReplacementLock::ReplacementLock(const std::vector<const FileReplacement*>& repl
     for (const WindowsFileId& folder : folders) {
         // Only the rights to wait for it and let it go: a mutex another run of this user made grants
         // them; one of another user's, with that user's default security, does not, and is passed by.
-        const HANDLE mutex = ::CreateMutexExW(nullptr, LockNameOf(folder).c_str(), 0,
-                                              SYNCHRONIZE | MUTEX_MODIFY_STATE);
+        const HANDLE mutex =
+            ::CreateMutexExW(nullptr, LockNameOf(folder).c_str(), 0, SYNCHRONIZE | MUTEX_MODIFY_STATE);
         if (!mutex)
             continue;
         // An abandoned mutex is held all the same: its run ended (was killed) while it held the folder,
