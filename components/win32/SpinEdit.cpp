@@ -18,43 +18,24 @@ namespace tabulix {
 namespace {
 int repeatFirst = 400;
 int repeatNext = 100;
-constexpr UINT_PTR kRepeatTimer = 1;
-constexpr wchar_t kButtonClass[] = L"TabulixSpinButton";
-
-void RegisterButtonClass(WNDPROC procedure) {
-    static const bool registered = [procedure] {
-        WNDCLASSEXW button{};
-        button.cbSize = sizeof button;
-        button.lpfnWndProc = procedure;
-        button.hInstance = detail::Instance();
-        button.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
-        button.lpszClassName = kButtonClass;
-        return ::RegisterClassExW(&button) != 0;
-    }();
-    (void)registered;
-}
+// The edit's own timer (selection scrolling) answers to any id; the repeat's never reaches it.
+constexpr UINT_PTR kRepeatTimer = 0x5350;
 
 bool Held(int key) {
     return (::GetKeyState(key) & 0x8000) != 0;
 }
 }  // namespace
 
-TSpinEdit::TSpinEdit(TForm* owner)
-    : TControl(owner, L"Edit", ES_LEFT | ES_AUTOHSCROLL | WS_CLIPCHILDREN, WS_EX_CLIENTEDGE) {
-    RegisterButtonClass(&TSpinEdit::ButtonProc);
-    for (HWND* button : {&up_, &down_}) {
-        *button = ::CreateWindowExW(0, kButtonClass, L"", WS_CHILD | WS_VISIBLE, 0, 0, 0, 0, Handle(), nullptr,
-                                    detail::Instance(), nullptr);
-        ::SetWindowLongPtrW(*button, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-    }
+// The buttons are drawn parts of the field's frame, not windows of their own: the client area ends where
+// they begin. The edit paints its frame (its themed border) through a window DC, which clips no child
+// windows, over the whole of its window rectangle, so buttons kept as child windows were painted over
+// whenever the frame changed with the focus; drawn after the frame, they are part of every frame paint.
+TSpinEdit::TSpinEdit(TForm* owner) : TControl(owner, L"Edit", ES_LEFT | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE) {
     ::SetWindowSubclass(Handle(), &TSpinEdit::FieldProc, 1, reinterpret_cast<DWORD_PTR>(this));
 }
 
 TSpinEdit::~TSpinEdit() {
     ::RemoveWindowSubclass(Handle(), &TSpinEdit::FieldProc, 1);
-    for (HWND button : {up_, down_})
-        if (::IsWindow(button))
-            ::SetWindowLongPtrW(button, GWLP_USERDATA, 0);
 }
 
 int TSpinEdit::Value() const {
@@ -133,23 +114,73 @@ void TSpinEdit::Loaded(const TScale& scale) {
     // The text set while the description was written is the field's first; it raises no change.
     lastText_ = detail::WindowText(Handle());
     TControl::Loaded(scale);
-    PlaceButtons();
+    // The client area leaves the buttons their strip anew (WM_NCCALCSIZE), whether or not the size changed.
+    ::SetWindowPos(Handle(), nullptr, 0, 0, 0, 0,
+                   SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-void TSpinEdit::PlaceButtons() {
-    RECT client{};
+RECT TSpinEdit::ButtonArea(int direction) const {
+    RECT window{}, client{};
+    ::GetWindowRect(Handle(), &window);
     ::GetClientRect(Handle(), &client);
-    const int width = std::min(buttonWidth_, static_cast<int>(client.right));
-    const int upper = client.bottom / 2;
-    ::SetWindowPos(up_, nullptr, client.right - width, 0, width, upper, SWP_NOZORDER | SWP_NOACTIVATE);
-    ::SetWindowPos(down_, nullptr, client.right - width, upper, width, client.bottom - upper,
-                   SWP_NOZORDER | SWP_NOACTIVATE);
-    ::SendMessageW(Handle(), EM_SETMARGINS, EC_RIGHTMARGIN, MAKELPARAM(0, width));
+    ::MapWindowPoints(Handle(), nullptr, reinterpret_cast<POINT*>(&client), 2);
+    ::OffsetRect(&client, -window.left, -window.top);
+    RECT area{client.right, client.top, client.right + stripWidth_, client.bottom};
+    const int middle = client.top + (client.bottom - client.top) / 2;
+    if (direction > 0)
+        area.bottom = middle;
+    else
+        area.top = middle;
+    return area;
+}
+
+int TSpinEdit::ButtonAt(POINT screen) const {
+    RECT window{};
+    ::GetWindowRect(Handle(), &window);
+    const POINT at{screen.x - window.left, screen.y - window.top};
+    for (const int direction : {+1, -1}) {
+        const RECT area = ButtonArea(direction);
+        if (::PtInRect(&area, at))
+            return direction;
+    }
+    return 0;
+}
+
+void TSpinEdit::PaintButtons() {
+    HDC dc = ::GetWindowDC(Handle());
+    const bool enabled = ::IsWindowEnabled(Handle()) != FALSE;
+    // Opened for no window: a theme opened for the field would become the edit's own (GetWindowTheme).
+    HTHEME theme = ::OpenThemeData(nullptr, L"Spin");
+    for (const int direction : {+1, -1}) {
+        RECT area = ButtonArea(direction);
+        const bool down = pressed_ == direction && over_;
+        if (theme) {
+            const int part = direction > 0 ? SPNP_UP : SPNP_DOWN;
+            // The up and down parts number their states alike (normal 1, pressed 3, disabled 4).
+            const int state = !enabled ? static_cast<int>(UPS_DISABLED)
+                              : down   ? static_cast<int>(UPS_PRESSED)
+                                       : static_cast<int>(UPS_NORMAL);
+            ::DrawThemeBackground(theme, dc, part, state, &area, nullptr);
+        } else {
+            UINT state = direction > 0 ? DFCS_SCROLLUP : DFCS_SCROLLDOWN;
+            if (down)
+                state |= DFCS_PUSHED;
+            if (!enabled)
+                state |= DFCS_INACTIVE;
+            ::DrawFrameControl(dc, &area, DFC_SCROLL, state);
+        }
+    }
+    if (theme)
+        ::CloseThemeData(theme);
+    ::ReleaseDC(Handle(), dc);
 }
 
 LRESULT CALLBACK TSpinEdit::FieldProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
                                       DWORD_PTR self) {
     auto* field = reinterpret_cast<TSpinEdit*>(self);
+    LRESULT handled = 0;
+    if (field->ButtonMessage(message, wParam, lParam, handled))
+        return handled;
     switch (message) {
         case WM_GETDLGCODE: {
             // Enter comes to the field, which refuses it, rather than to the form as IDOK.
@@ -188,10 +219,12 @@ LRESULT CALLBACK TSpinEdit::FieldProc(HWND window, UINT message, WPARAM wParam, 
             // is refused; otherwise its characters come as typed ones (WM_CHAR).
             if (lParam & GCS_RESULTSTR) {
                 HIMC context = ::ImmGetContext(window);
-                const LONG bytes = context ? ::ImmGetCompositionStringW(context, GCS_RESULTSTR, nullptr, 0) : 0;
+                const LONG bytes =
+                    context ? ::ImmGetCompositionStringW(context, GCS_RESULTSTR, nullptr, 0) : 0;
                 std::wstring commit(bytes > 0 ? static_cast<std::size_t>(bytes) / sizeof(wchar_t) : 0, L'\0');
                 if (!commit.empty())
-                    ::ImmGetCompositionStringW(context, GCS_RESULTSTR, commit.data(), static_cast<DWORD>(bytes));
+                    ::ImmGetCompositionStringW(context, GCS_RESULTSTR, commit.data(),
+                                               static_cast<DWORD>(bytes));
                 if (context)
                     ::ImmReleaseContext(window, context);
                 if (!std::all_of(commit.begin(), commit.end(),
@@ -207,116 +240,107 @@ LRESULT CALLBACK TSpinEdit::FieldProc(HWND window, UINT message, WPARAM wParam, 
             HWND next = reinterpret_cast<HWND>(wParam);
             HWND form = field->Owner()->Handle();
             const LRESULT result = ::DefSubclassProc(window, message, wParam, lParam);
-            if (next && next != window && ::IsChild(form, next) && ::GetParent(next) != window)
+            if (next && next != window && ::IsChild(form, next))
                 field->ClampOnLeaving();
             return result;
         }
-        case WM_SIZE: {
-            const LRESULT result = ::DefSubclassProc(window, message, wParam, lParam);
-            field->PlaceButtons();
-            return result;
-        }
-        case WM_ENABLE:
-            ::EnableWindow(field->up_, static_cast<BOOL>(wParam));
-            ::EnableWindow(field->down_, static_cast<BOOL>(wParam));
-            break;
         default:
             break;
     }
     return ::DefSubclassProc(window, message, wParam, lParam);
 }
 
-LRESULT CALLBACK TSpinEdit::ButtonProc(HWND button, UINT message, WPARAM wParam, LPARAM lParam) {
-    auto* field = reinterpret_cast<TSpinEdit*>(::GetWindowLongPtrW(button, GWLP_USERDATA));
-    if (!field)
-        return ::DefWindowProcW(button, message, wParam, lParam);
-    return field->ButtonMessage(button, message, wParam, lParam);
-}
-
 // The buttons step as the field's rules say, not as the common up-down control does: no step on the
 // press, one on a release over the button, and while held a step after 400 ms and then every 100 ms,
-// each only while the pointer is over the button.
-LRESULT TSpinEdit::ButtonMessage(HWND button, UINT message, WPARAM wParam, LPARAM lParam) {
-    const int direction = button == up_ ? +1 : -1;
-    auto over = [button](LPARAM position) {
-        RECT area{};
-        ::GetClientRect(button, &area);
-        const POINT at{static_cast<short>(LOWORD(position)), static_cast<short>(HIWORD(position))};
-        return ::PtInRect(&area, at) != FALSE;
+// each only while the pointer is over the button. They lie outside the client area: the press comes as
+// a click on the frame, the rest to the field as the window that holds the mouse.
+bool TSpinEdit::ButtonMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
+    const POINT screen{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
+    auto overPressed = [this, lParam] {
+        POINT at{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
+        ::ClientToScreen(Handle(), &at);
+        return ButtonAt(at) == pressed_;
     };
     switch (message) {
-        case WM_LBUTTONDOWN:
+        case WM_NCCALCSIZE: {
+            // The client area (the text) ends where the buttons begin.
+            result = ::DefSubclassProc(Handle(), message, wParam, lParam);
+            RECT* client = reinterpret_cast<RECT*>(lParam);  // NCCALCSIZE_PARAMS begins with it too
+            stripWidth_ =
+                std::min(buttonWidth_, static_cast<int>(std::max(0L, client->right - client->left)));
+            client->right -= stripWidth_;
+            return true;
+        }
+        case WM_NCPAINT:
+        case WM_ENABLE:
+            // The edit's frame first (its border fills the whole window rectangle), the buttons on it.
+            result = ::DefSubclassProc(Handle(), message, wParam, lParam);
+            PaintButtons();
+            return true;
+        case WM_NCHITTEST:
+            if (!ButtonAt(screen))
+                return false;
+            // A part of the frame that sizes nothing: the arrow pointer, and a click that is the field's.
+            result = HTBORDER;
+            return true;
+        case WM_NCLBUTTONDOWN:
+        case WM_NCLBUTTONDBLCLK: {
+            const int direction = wParam == HTBORDER ? ButtonAt(screen) : 0;
+            if (!direction)
+                return false;
+            result = 0;
             if (pressed_)
-                return 0;
-            pressed_ = button;
+                return true;
+            pressed_ = direction;
             over_ = true;
-            ::SetCapture(button);
-            ::SetTimer(button, kRepeatTimer, static_cast<UINT>(repeatFirst), nullptr);
-            ::InvalidateRect(button, nullptr, FALSE);
+            ::SetCapture(Handle());
+            ::SetTimer(Handle(), kRepeatTimer, static_cast<UINT>(repeatFirst), nullptr);
+            PaintButtons();
             EnterFromButton();
-            return 0;
+            return true;
+        }
         case WM_MOUSEMOVE:
-            if (pressed_ == button && over(lParam) != over_) {
+            if (!pressed_)
+                return false;
+            if (overPressed() != over_) {
                 over_ = !over_;
-                ::InvalidateRect(button, nullptr, FALSE);
+                PaintButtons();
             }
-            return 0;
+            result = 0;
+            return true;
         case WM_LBUTTONUP:
-            if (pressed_ == button) {
-                const bool release = over(lParam);
+            if (!pressed_)
+                return false;
+            {
+                const int direction = pressed_;
+                const bool release = overPressed();
                 ::ReleaseCapture();  // WM_CAPTURECHANGED ends the press
                 if (release)
                     Step(direction * increment_);
             }
-            return 0;
+            result = 0;
+            return true;
         case WM_TIMER:
-            if (wParam == kRepeatTimer && pressed_ == button) {
-                ::SetTimer(button, kRepeatTimer, static_cast<UINT>(repeatNext), nullptr);
+            if (wParam != kRepeatTimer)
+                return false;
+            if (pressed_) {
+                ::SetTimer(Handle(), kRepeatTimer, static_cast<UINT>(repeatNext), nullptr);
                 if (over_)
-                    Step(direction * increment_);
+                    Step(pressed_ * increment_);
             }
-            return 0;
+            result = 0;
+            return true;
         case WM_CAPTURECHANGED:
             // Released, or taken away (a box opened, another window): the press ends either way.
-            if (pressed_ == button) {
-                ::KillTimer(button, kRepeatTimer);
-                pressed_ = nullptr;
+            if (pressed_) {
+                ::KillTimer(Handle(), kRepeatTimer);
+                pressed_ = 0;
                 over_ = false;
-                ::InvalidateRect(button, nullptr, FALSE);
+                PaintButtons();
             }
-            return 0;
-        case WM_MOUSEACTIVATE:
-            // A press activates the window but leaves the focus to the field's rule.
-            return MA_ACTIVATE;
-        case WM_PAINT: {
-            PAINTSTRUCT paint;
-            HDC dc = ::BeginPaint(button, &paint);
-            RECT area{};
-            ::GetClientRect(button, &area);
-            const bool down = pressed_ == button && over_;
-            const bool enabled = ::IsWindowEnabled(button) != FALSE;
-            HTHEME theme = ::OpenThemeData(button, L"Spin");
-            if (theme) {
-                const int part = direction > 0 ? SPNP_UP : SPNP_DOWN;
-                // The up and down parts number their states alike (normal 1, pressed 3, disabled 4).
-                const int state = !enabled ? static_cast<int>(UPS_DISABLED)
-                                  : down   ? static_cast<int>(UPS_PRESSED)
-                                           : static_cast<int>(UPS_NORMAL);
-                ::DrawThemeBackground(theme, dc, part, state, &area, nullptr);
-                ::CloseThemeData(theme);
-            } else {
-                UINT state = direction > 0 ? DFCS_SCROLLUP : DFCS_SCROLLDOWN;
-                if (down)
-                    state |= DFCS_PUSHED;
-                if (!enabled)
-                    state |= DFCS_INACTIVE;
-                ::DrawFrameControl(dc, &area, DFC_SCROLL, state);
-            }
-            ::EndPaint(button, &paint);
-            return 0;
-        }
+            return false;
         default:
-            return ::DefWindowProcW(button, message, wParam, lParam);
+            return false;
     }
 }
 

@@ -1,7 +1,7 @@
 #pragma once
-// Numeric field with up and down buttons at its right, on Win32: an EDIT window with two button windows
-// of the layer's own inside its right edge (the common up-down control steps on the press and repeats
-// at its own pace; these step as described below).
+// Numeric field with up and down buttons at its right, on Win32: an EDIT window whose frame holds the two
+// buttons, drawn by the layer inside its right edge beside the client area (the common up-down control
+// steps on the press and repeats at its own pace; these step as described below).
 //
 //     SpinEdit1 = new TSpinEdit(this);
 //     SpinEdit1->SetBounds(0, 13, 97, 22);
@@ -54,9 +54,6 @@ class TSpinEdit : public TControl {
     // Program-wide; tests shorten it.
     static void SetRepeatTiming(int first, int next);
 
-    HWND UpButton() const { return up_; }
-    HWND DownButton() const { return down_; }
-
     void Loaded(const TScale& scale) override;
     void Notified(int code) override;
     bool TabStop() const override { return true; }
@@ -64,21 +61,25 @@ class TSpinEdit : public TControl {
   private:
     static LRESULT CALLBACK FieldProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,
                                       DWORD_PTR self);
-    static LRESULT CALLBACK ButtonProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-    LRESULT ButtonMessage(HWND button, UINT message, WPARAM wParam, LPARAM lParam);
+    // The buttons' share of the field's messages; false leaves the message to the field.
+    bool ButtonMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
+    // The button of a direction (+1 up, -1 down) in the field's window coordinates; the one at a point
+    // of the screen, or 0.
+    RECT ButtonArea(int direction) const;
+    int ButtonAt(POINT screen) const;
+    void PaintButtons();
     void Step(int delta);
     void EnterFromButton();
     void TextChanged();
     int Clamp(int value) const;
     void ClampOnLeaving();
-    void PlaceButtons();
 
     int minValue_ = 0, maxValue_ = 100, increment_ = 1;
-    int buttonWidth_ = 15;
+    int buttonWidth_ = 15;  // as scaled; the strip the client area leaves is at most the field's width
+    int stripWidth_ = 0;
     std::wstring lastText_;
-    HWND up_ = nullptr, down_ = nullptr;
-    HWND pressed_ = nullptr;  // the button held down, if any
-    bool over_ = false;       // the pointer is over the pressed button
+    int pressed_ = 0;    // the direction of the button held down, 0 for none
+    bool over_ = false;  // the pointer is over the pressed button
 };
 
 }  // namespace tabulix
