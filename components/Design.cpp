@@ -20,4 +20,8 @@ TScale ScaleForCharHeight(int measuredCharHeight) {
     return TScale{measuredCharHeight, kDesignCharHeight};
 }
 
+TScale ScaleForScreen(int designCharHeight, int dpi) {
+    return TScale{designCharHeight, kDesignCharHeight, dpi};
+}
+
 }  // namespace tabulix

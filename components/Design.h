@@ -24,11 +24,19 @@ int MulDiv(int value, int numerator, int denominator);
 constexpr int kDesignDpi = 96;
 constexpr int kDesignCharHeight = 12;
 
-// The factor from design units to screen pixels, measured by TForm::Loaded().
+// The factor from design units to screen pixels, measured by TForm::Loaded(). The description's rule (the
+// form font's character height over 12) gives 96-dpi units; a back end whose toolkit does not scale to the
+// screen itself (Win32) maps those to the screen's pixels by Dpi over 96, once. Qt maps its logical pixels
+// to the screen itself and leaves Dpi at 96.
 struct TScale {
     int Numerator = kDesignCharHeight;
     int Denominator = kDesignCharHeight;
-    int operator()(int value) const { return MulDiv(value, Numerator, Denominator); }
+    int Dpi = kDesignDpi;
+    // A position, size or font height of the description: by the character height, then to the screen.
+    int operator()(int value) const { return Screen(MulDiv(value, Numerator, Denominator)); }
+    // A value in 96-dpi units that the character height does not scale (the form's outer size): to the
+    // screen.
+    int Screen(int value) const { return MulDiv(value, Dpi, kDesignDpi); }
 };
 
 // The scaling of a form: its font's character height in pixels follows the screen's pixels per inch;
@@ -36,5 +44,9 @@ struct TScale {
 // measured once it is made.
 int FontPixelHeight(const TFont& font, int dpi);
 TScale ScaleForCharHeight(int measuredCharHeight);
+// The same rule worked out at 96 pixels per inch, where the form font is FontPixelHeight(font, 96) high
+// and its character measured designCharHeight, then mapped to a screen of dpi pixels per inch: at 144 a
+// 208 x 113 window is 312 x 170, as Qt's scaling shows the Linux one.
+TScale ScaleForScreen(int designCharHeight, int dpi);
 
 }  // namespace tabulix

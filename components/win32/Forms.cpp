@@ -73,13 +73,14 @@ std::string TForm::Caption() const {
 void TForm::SetSize(int width, int height) {
     outerWidth_ = width;
     outerHeight_ = height;
-    ::SetWindowPos(handle_, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    ::SetWindowPos(handle_, nullptr, 0, 0, scale_.Screen(width), scale_.Screen(height),
+                   SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void TForm::SetFont(const TFont& font) {
     fontDescription_ = font;
     if (loaded_)
-        ApplyScale(detail::DpiOf(handle_));
+        ApplyScale(scale_.Dpi);
 }
 
 void TForm::SetIcon(const char* const* xpm) {
@@ -157,11 +158,16 @@ void TForm::Loaded() {
 }
 
 void TForm::ApplyScale(int dpi) {
-    // The form font follows the screen's pixels per inch; everything else follows the font it got.
+    // The form font follows the screen's pixels per inch; everything else follows the character height.
     if (font_)
         ::DeleteObject(font_);
+    // Windows leaves a per-monitor aware window unscaled: the rule is worked out at 96 pixels per inch (the
+    // font's character height measured there) and mapped to the screen once, so that the window looks the
+    // same on every screen, as the Qt one under its scaling.
+    HFONT design = detail::MakeFont(fontDescription_, FontPixelHeight(fontDescription_, kDesignDpi));
+    scale_ = ScaleForScreen(detail::CharHeight(design), dpi);
+    ::DeleteObject(design);
     font_ = detail::MakeFont(fontDescription_, FontPixelHeight(fontDescription_, dpi));
-    scale_ = ScaleForCharHeight(detail::CharHeight(font_));
     for (TControl* control : Controls())
         control->Loaded(scale_);
 }
@@ -174,8 +180,8 @@ void TForm::DoCreate() {
 void TForm::PlaceOnFirstShow() {
     RECT frame{};
     ::GetWindowRect(handle_, &frame);
-    const int width = outerWidth_ > 0 ? outerWidth_ : frame.right - frame.left;
-    const int height = outerHeight_ > 0 ? outerHeight_ : frame.bottom - frame.top;
+    const int width = outerWidth_ > 0 ? scale_.Screen(outerWidth_) : frame.right - frame.left;
+    const int height = outerHeight_ > 0 ? scale_.Screen(outerHeight_) : frame.bottom - frame.top;
     // The primary screen's corner is (0, 0).
     const rules::ScreenPlace place = rules::PlaceOnScreen(::GetSystemMetrics(SM_CXSCREEN),
                                                           ::GetSystemMetrics(SM_CYSCREEN), width, height,
@@ -278,14 +284,13 @@ LRESULT TForm::Message(UINT message, WPARAM wParam, LPARAM lParam) {
             DropFiles(reinterpret_cast<HANDLE>(wParam));
             return 0;
         case WM_DPICHANGED: {
-            // On a screen of other pixels per inch the font and the controls are scaled anew; the window
-            // keeps its outer size and goes where Windows suggests.
+            // On a screen of other pixels per inch the description is mapped anew, and the window takes
+            // the rectangle Windows suggests: its outer size scaled alike, so it keeps it in 96-dpi units.
             const RECT* suggested = reinterpret_cast<const RECT*>(lParam);
-            RECT now{};
-            ::GetWindowRect(handle_, &now);
             ApplyScale(HIWORD(wParam));
-            ::SetWindowPos(handle_, nullptr, suggested->left, suggested->top, now.right - now.left,
-                           now.bottom - now.top, SWP_NOZORDER | SWP_NOACTIVATE);
+            ::SetWindowPos(handle_, nullptr, suggested->left, suggested->top,
+                           suggested->right - suggested->left, suggested->bottom - suggested->top,
+                           SWP_NOZORDER | SWP_NOACTIVATE);
             return 0;
         }
         case WM_CLOSE:

@@ -5,6 +5,8 @@
 //   peek start SHOW PROGRAM      starts the program with the show request SHOW (STARTUPINFO)
 //   peek endsession              asks the form whether the session may end, then ends it
 //   peek icons PROGRAM           the pixels of the program file's icon, row by row
+//   peek dpichanged DPI L T W H  tells the form it is on a screen of DPI pixels per inch now, with the
+//                                rectangle suggested for it (WM_DPICHANGED, as Windows does on a move)
 // Output is UTF-8, one fact a line: "key<TAB>value...".
 
 #include <windows.h>
@@ -101,6 +103,11 @@ int State() {
     DWORD process = 0;
     const DWORD thread = ::GetWindowThreadProcessId(form, &process);
     Line("form\t" + Utf8(Text(form)) + "\t" + Rect(form));
+    RECT client{};
+    ::GetClientRect(form, &client);
+    ::MapWindowPoints(form, nullptr, reinterpret_cast<POINT*>(&client), 2);
+    Line("form-client\t" + std::to_string(client.left) + "\t" + std::to_string(client.top) + "\t" +
+         std::to_string(client.right - client.left) + "\t" + std::to_string(client.bottom - client.top));
     Line(std::string("form-enabled\t") + (::IsWindowEnabled(form) ? "1" : "0"));
     Line(std::string("form-shown\t") + (::IsZoomed(form) ? "maximized" : ::IsIconic(form) ? "minimized" : ::IsWindowVisible(form) ? "normal" : "hidden"));
     GUITHREADINFO info{};
@@ -146,6 +153,24 @@ int Drop(int count, wchar_t** paths) {
         return 1;
     ::CloseHandle(target);
     return ::PostMessageW(form, WM_DROPFILES, reinterpret_cast<WPARAM>(there), 0) ? 0 : 1;
+}
+
+// The suggested rectangle goes into the program's own memory, as for a drop: a message's pointer is not
+// carried to another process.
+int DpiChanged(int dpi, const RECT& suggested) {
+    HWND form = Form();
+    if (!form)
+        return 1;
+    DWORD process = 0;
+    ::GetWindowThreadProcessId(form, &process);
+    HANDLE target = ::OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_WRITE, FALSE, process);
+    void* there =
+        target ? ::VirtualAllocEx(target, nullptr, sizeof suggested, MEM_COMMIT, PAGE_READWRITE) : nullptr;
+    if (!there || !::WriteProcessMemory(target, there, &suggested, sizeof suggested, nullptr))
+        return 1;
+    ::CloseHandle(target);
+    ::SendMessageW(form, WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(there));
+    return 0;
 }
 
 int Start(int show, const wchar_t* program) {
@@ -229,6 +254,10 @@ int wmain(int argc, wchar_t** argv) {
         return Start(_wtoi(argv[2]), argv[3]);
     if (command == L"endsession")
         return EndSession();
+    if (command == L"dpichanged" && argc == 7) {
+        const int left = _wtoi(argv[3]), top = _wtoi(argv[4]);
+        return DpiChanged(_wtoi(argv[2]), RECT{left, top, left + _wtoi(argv[5]), top + _wtoi(argv[6])});
+    }
     if (command == L"icons" && argc == 3)
         return Icons(argv[2]);
     return 2;

@@ -13,9 +13,12 @@
 //         OnCreate = [this] { FormCreate(); };
 //     }
 //
-// Application->CreateForm<TForm1>() then calls Loaded(), which applies the scaling (the form font's
-// height by the screen's pixels per inch over 96, then positions, sizes and the controls' own fonts by
-// the font's character height over 12; the outer size is kept), and then runs OnCreate. On first show the
+// Application->CreateForm<TForm1>() then calls Loaded(), which applies the scaling, and then runs
+// OnCreate. The scaling is worked out at 96 pixels per inch (positions, sizes and the controls' own fonts
+// by the form font's character height there over 12; the outer size kept) and mapped to the screen's
+// pixels by its pixels per inch over 96, once; the form font is made at its height for the screen. Windows
+// scales nothing of a per-monitor aware window's own, so this makes it look alike on every screen; on
+// WM_DPICHANGED it is mapped anew and the form takes the rectangle Windows suggests. On first show the
 // form takes its outer size and is centred by it on the primary screen, never above or left of its corner;
 // it is not re-centred later. A sizeable frame with the system menu and the minimise and maximise boxes;
 // resizing leaves the controls where they are. Closing the main form ends the application.
@@ -41,7 +44,7 @@ class TForm {
 
     void SetCaption(const std::string& caption);
     std::string Caption() const;
-    // Outer size in pixels, frame included; kept by the scaling.
+    // Outer size in design units (pixels at 96 pixels per inch), frame included; kept by the scaling.
     void SetSize(int width, int height);
     // The form font (design units); the controls without an own font use it.
     void SetFont(const TFont& font);
