@@ -7,6 +7,7 @@
 #include "convert/ArrayWriter.h"
 #include "convert/FileReplacement.h"
 #include "convert/InputBytes.h"
+#include "convert/JobIdentifier.h"
 #include "convert/PathNames.h"
 #include "convert/TextOutputFile.h"
 
@@ -26,7 +27,7 @@ void ConvertFile(const std::string& inputPath, const SavePrompt& savePrompt,
     OutputTarget target = OpenOutput(*outputPath, NewFile::InPlace);
     TextOutputFile output(std::move(target.fd));
     WriteArraySource(output, input.Data(), input.Size(), SettleWidth(currentWidth()),
-                     IdentifierFor(*outputPath));
+                     JobIdentifierFor(*outputPath));
     output.Close();
     if (target.replacement) {
         // In turn with the command line's runs, which put an output and its header in place together.

@@ -105,6 +105,17 @@ TEST(ConvertFile, LongPathsAreNotCut) {
     EXPECT_EQ(ReadFile(output), "unsigned char\toutput[]={\r\n0x61};\r\n");
 }
 
+// On Linux the array name is the output name's bytes as they are: UTF-8, or bytes that are no UTF-8.
+TEST(ConvertFile, TheIdentifierKeepsTheNamesBytes) {
+    TempDir dir;
+    WriteFile(dir / "in.bin", "\x01");
+    for (const std::string name : {"\xE8\xA1\xA8.C", "caf\xE9.C"}) {
+        Convert(dir / "in.bin", dir / name, 1);
+        EXPECT_EQ(ReadFile(dir / name),
+                  "unsigned char\t" + name.substr(0, name.find('.')) + "[]={\r\n0x01};\r\n");
+    }
+}
+
 // The window ended by a signal in the middle of a conversion (a session's end sends TERM or HUP): it ends
 // at once, by that signal, and leaves the old output and no temporary file. The width is asked once the
 // output's temporary file exists, so the signal comes there; a fault the program raises itself goes to

@@ -1,5 +1,5 @@
 // The proposed output name and the identifier on Windows paths, and the identifier's bytes in an ANSI
-// code page.
+// code page, as the window's conversion writes them.
 
 #include <gtest/gtest.h>
 
@@ -7,10 +7,14 @@
 #include <windows.h>
 
 #include <cstdlib>
+#include <optional>
 #include <string>
 
+#include "WindowsChild.h"
 #include "convert/AnsiNames.h"
+#include "convert/ConvertFile.h"
 #include "convert/PathNames.h"
+#include "convert/WideText.h"
 
 namespace tabulix {
 namespace {
@@ -32,7 +36,8 @@ TEST(WindowsPathNames, TheDefaultNameIsCutInTheFileNamePartOnly) {
              NameCase{"drive-relative, no dot", "D:readme", "D:readme.C"},
              NameCase{"network share", "\\\\server\\share.d\\file", "\\\\server\\share.d\\file.C"},
              NameCase{"leading dot", "C:\\u\\.profile", "C:\\u\\.profile.C"},
-             NameCase{"Japanese", "C:\\\xE5\x87\xBA\xE5\x8A\x9B\\\xE8\xA1\xA8.bin", "C:\\\xE5\x87\xBA\xE5\x8A\x9B\\\xE8\xA1\xA8.C"},
+             NameCase{"Japanese", "C:\\\xE5\x87\xBA\xE5\x8A\x9B\\\xE8\xA1\xA8.bin",
+                      "C:\\\xE5\x87\xBA\xE5\x8A\x9B\\\xE8\xA1\xA8.C"},
          }) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(DefaultOutputName(c.path), c.expected);
@@ -54,7 +59,8 @@ TEST(WindowsPathNames, TheIdentifierIsTheFileNameUpToItsFirstDot) {
     }
 }
 
-// 表 is 0x95 0x5C in Shift-JIS: its second byte is "\" and must not end a folder part.
+// 表 is 0x95 0x5C in Shift-JIS: its second byte is "\" and must not end a folder part. A character the
+// code page lacks is one "?", never a look-alike (the best fit for a full-width "＼" is "\").
 TEST(WindowsAnsiNames, TheIdentifierIsWrittenInTheCodePagesBytes) {
     struct AnsiCase {
         unsigned codePage;
@@ -68,6 +74,17 @@ TEST(WindowsAnsiNames, TheIdentifierIsWrittenInTheCodePagesBytes) {
              AnsiCase{1252, "C:\\out\\caf\xC3\xA9.C", "caf\xE9"},
              AnsiCase{1252, "C:\\out\\\xE8\xA1\xA8.C", "?"},
              AnsiCase{1252, "C:\\out\\.C", ""},
+             AnsiCase{1252,
+                      "C:\\out\\a\xEF\xBC\xBC"
+                      "b.C",
+                      "a?b"},
+             AnsiCase{932,
+                      "C:\\out\\\xE8\xA1\xA8\xF0\x9F\x98\x80"
+                      "x.C",
+                      "\x95\x5C?x"},
+             // The UTF-8 code page, which Windows lets users choose, takes no best-fit flag and lacks
+             // nothing.
+             AnsiCase{65001, "C:\\out\\caf\xC3\xA9\xF0\x9F\x98\x80.C", "caf\xC3\xA9\xF0\x9F\x98\x80"},
          }) {
         SCOPED_TRACE(c.path + " in code page " + std::to_string(c.codePage));
         EXPECT_EQ(AnsiIdentifierFor(c.path, c.codePage), c.expected);
@@ -83,6 +100,32 @@ TEST(WindowsAnsiNames, TheSystemsCodePageIsTheDefault) {
         GTEST_SKIP() << "the ANSI code page is " << ::GetACP() << ", not " << expected
                      << " (under wine: is the locale ja_JP.UTF-8 missing?)";
     EXPECT_EQ(AnsiIdentifierFor("C:\\out\\\xE8\xA1\xA8.C"), "\x95\x5C");
+}
+
+// The window's conversion writes the name in the system's ANSI code page; run in the tests' session (1252)
+// and once more under 932.
+TEST(WindowsAnsiNames, TheWindowsConversionWritesTheNameInTheSystemsCodePage) {
+    struct JobCase {
+        std::wstring name;
+        std::string in1252;
+        std::string in932;
+    };
+    const UINT page = ::GetACP();
+    if (page != 1252 && page != 932)
+        GTEST_SKIP() << "no bytes are expected here for code page " << page;
+    test::WindowsTempDir dir;
+    test::WriteBytes(dir / L"in.bin", "\x01");
+    for (const JobCase& c : {
+             JobCase{L"\u8868.C", "?", "\x95\x5C"},
+             JobCase{L"caf\u00E9.C", "caf\xE9", "caf?"},
+         }) {
+        const std::string output = Utf8FromWide((dir / c.name).wstring());
+        ConvertFile(
+            Utf8FromWide((dir / L"in.bin").wstring()),
+            [&](const std::string&) { return std::optional(output); }, [] { return 1; });
+        EXPECT_EQ(test::ReadBytes(dir / c.name),
+                  "unsigned char\t" + (page == 932 ? c.in932 : c.in1252) + "[]={\r\n0x01};\r\n");
+    }
 }
 
 }  // namespace

@@ -1,0 +1,12 @@
+#include "convert/JobIdentifier.h"
+
+#include "convert/PathNames.h"
+
+namespace tabulix {
+
+// On Linux a name's bytes are the name (UTF-8 as a rule): the identifier keeps them as they are.
+std::string JobIdentifierFor(std::string_view outputPath) {
+    return std::string(IdentifierFor(outputPath));
+}
+
+}  // namespace tabulix
