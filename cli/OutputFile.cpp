@@ -2,6 +2,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <exception>
+#include <string>
 #include <utility>
 
 #include "cli/StandardStream.h"
@@ -59,12 +61,32 @@ Replacement::~Replacement() {
     }
     for (auto it = committed_.rbegin(); it != committed_.rend(); ++it)
         (*it)->replacement_->PutBack();
+    // Never left silently: the run fails, and the user is to find the file.
+    const auto tell = [](const OutputFile* output) noexcept {
+        const std::string& old = output->replacement_->OldName();
+        if (old.empty())
+            return;
+        try {
+            Complain(output->shown_ + ": the old file is left as " + old);
+        } catch (const std::exception&) {
+            // No memory for the message: the failure itself is still told.
+        }
+    };
+    for (const OutputFile* output : committed_)
+        tell(output);
+    if (failed_)
+        tell(failed_);
 }
 
 void Replacement::Commit(OutputFile& output) {
     if (!output.replacement_ || LeftAsItWas(*output.replacement_))
         return;
-    output.replacement_->Commit(true);
+    try {
+        output.replacement_->Commit(true);
+    } catch (...) {
+        failed_ = &output;
+        throw;
+    }
     committed_.push_back(&output);
 }
 

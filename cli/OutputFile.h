@@ -41,7 +41,8 @@ class OutputFile {
 // writing into the outputs' folders, and keeps such runs off until it ends, so that two runs never mix
 // their files; then the terminating signals are held back to the end of the run, so that none can come
 // between the renames and the undoing, and once Done() none can turn the finished run into a failure;
-// after a failure they are let through again when the object ends, the old files back.
+// after a failure they are let through again when the object ends, the old files back. A name an old
+// file is still left under then (the undoing failed) is told on standard error.
 class Replacement {
   public:
     explicit Replacement(const std::vector<const OutputFile*>& outputs);
@@ -60,6 +61,7 @@ class Replacement {
     ReplacementLock lock_;
     EndingSignalsHeld held_;
     std::vector<const OutputFile*> committed_;
+    const OutputFile* failed_ = nullptr;  // the output whose commit failed
     bool done_ = false;
 };
 

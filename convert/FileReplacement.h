@@ -78,7 +78,8 @@ class FileReplacement {
     // Puts the closed temporary file in place of the file, the signals held back meanwhile; never over
     // a file other than one whose permissions it was given. When undoable, the old file is kept under
     // a temporary name until DropOld() or PutBack(). Throws EInOutError when the rename fails,
-    // everything as it was, and as OpenOutput does where the file changed and cannot be checked again.
+    // everything as it was (but for a name the old file was given that cannot be removed, left under
+    // OldName()), and as OpenOutput does where the file changed and cannot be checked again.
     void Commit(bool undoable);
     // After an undoable commit: puts the old file back (or removes the new one, where there was none);
     // where that fails, the old file keeps its temporary name.

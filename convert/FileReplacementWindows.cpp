@@ -7,7 +7,11 @@
 // (SetConsoleCtrlHandler) remove the temporary files of uncommitted replacements, once any commit under
 // way is done, and end the program as Windows would.
 //
-// Here a FilePlace's folder is never open and its name is the whole path: every call takes a path.
+// Here a FilePlace's folder is never open and its name is the whole path, resolved (GetFullPathNameW)
+// once as the output is opened: every call takes a path, and ReplaceFileW takes the folder from it (it
+// fails on a name without a folder part, "out.c"). Undoing a commit checks what it did: renaming one
+// name of a file onto another of the same file "succeeds" and removes nothing, so a second name that
+// is still there afterwards is removed, or kept in old_ for the caller to tell.
 // Runs writing into one folder take turns as on Linux, but by a named mutex for the folder in place of a
 // lock on the folder itself (Windows has none on folders): its name is made of the folder's volume
 // serial and file index, the same for every spelling of the folder, in the Global namespace so that
@@ -42,6 +46,7 @@
 #include "convert/WindowsDescriptor.h"
 #include "convert/WindowsErrorCodes.h"
 #include "convert/WindowsFileId.h"
+#include "convert/WindowsFullPath.h"
 
 namespace tabulix {
 
@@ -184,6 +189,110 @@ bool SameBytes(const std::wstring& a, const std::wstring& b) noexcept {
     return same;
 }
 
+// An open handle, closed as it goes.
+class Handle {
+  public:
+    explicit Handle(HANDLE h = INVALID_HANDLE_VALUE) noexcept : h_(h) {}
+    Handle(Handle&& other) noexcept : h_(std::exchange(other.h_, INVALID_HANDLE_VALUE)) {}
+    Handle(const Handle&) = delete;
+    Handle& operator=(const Handle&) = delete;
+    ~Handle() {
+        if (h_ != INVALID_HANDLE_VALUE)
+            ::CloseHandle(h_);
+    }
+    HANDLE Get() const noexcept { return h_; }
+    explicit operator bool() const noexcept { return h_ != INVALID_HANDLE_VALUE; }
+
+  private:
+    HANDLE h_;
+};
+
+// Whether nothing stands at the name (a file whose removal waits for another program's handle to close
+// still stands there).
+bool NameFree(const std::wstring& path) noexcept {
+    if (::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES)
+        return false;
+    const DWORD error = ::GetLastError();
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+}
+
+// The file at a name, looked at without any access asked; none where nothing can be opened there.
+std::optional<WindowsFileId> FileAt(const std::wstring& path) noexcept {
+    const Handle h(::CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                 nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!h)
+        return std::nullopt;
+    try {
+        return FileIdOf(h.Get());
+    } catch (const EInOutError&) {
+        return std::nullopt;
+    }
+}
+
+// Removes the name second where it is another name of the file at first: a rename of one onto the
+// other did nothing.
+void RemoveSecondName(const std::wstring& second, const std::wstring& first) noexcept {
+    const std::optional<WindowsFileId> file = FileAt(second);
+    if (file && file == FileAt(first))
+        ::DeleteFileW(second.c_str());
+}
+
+// The old file, open for deletion until its replacement is done (every sharing allowed, as ReplaceFileW
+// opens it itself), so that no other program can open it meanwhile without letting it be renamed; none
+// where the name is free. Throws where it may not be replaced now: read-only since it was checked, or
+// held open by another program that does not let it be deleted (an editor, a viewer), which would
+// stop ReplaceFileW half-way (wine's after making a temporary file of its own, which it leaves).
+Handle HoldForReplacement(const std::wstring& target) {
+    const DWORD attributes = ::GetFileAttributesW(target.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0)
+        throw EInOutError(CodeAccessDenied, ERROR_ACCESS_DENIED);
+    Handle h(::CreateFileW(target.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                           nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!h && ::GetLastError() != ERROR_FILE_NOT_FOUND)
+        ThrowForLastError();
+    return h;
+}
+
+// The folder part of a full path, its last "\" included.
+std::wstring FolderPartOf(const std::wstring& path) {
+    return path.substr(0, path.find_last_of(L"\\/") + 1);
+}
+
+// The temporary files wine's ReplaceFileW makes in the file's folder ("rfXXXX.tmp", by
+// GetTempFileNameW) to move the old file out of the way; Windows' own makes none.
+std::vector<std::wstring> SystemTemporariesIn(const std::wstring& folder) {
+    std::vector<std::wstring> names;
+    WIN32_FIND_DATAW found{};
+    const HANDLE find = ::FindFirstFileW((folder + L"rf*.tmp").c_str(), &found);
+    if (find == INVALID_HANDLE_VALUE)
+        return names;
+    do
+        names.emplace_back(found.cFileName);
+    while (::FindNextFileW(find, &found));
+    ::FindClose(find);
+    return names;
+}
+
+// After a failed ReplaceFileW: removes the temporary files it made and left (empty, or holding the old
+// file, which its second name keeps), those that were there before it excepted.
+void RemoveSystemTemporaries(const std::wstring& folder, const std::vector<std::wstring>& before,
+                             const std::optional<WindowsFileId>& old) noexcept {
+    try {
+        for (const std::wstring& name : SystemTemporariesIn(folder)) {
+            if (std::find(before.begin(), before.end(), name) != before.end())
+                continue;
+            const std::wstring path = folder + name;
+            WIN32_FILE_ATTRIBUTE_DATA data{};
+            const bool empty = ::GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data) &&
+                               data.nFileSizeHigh == 0 && data.nFileSizeLow == 0;
+            if (empty || (old && FileAt(path) == old))
+                ::DeleteFileW(path.c_str());
+        }
+    } catch (const std::bad_alloc&) {
+        // No memory for the names: they are left.
+    }
+}
+
 }  // namespace
 
 namespace {
@@ -204,13 +313,14 @@ std::optional<FilePlace> PlaceWith(const std::string& path, Kind kind) {
 }  // namespace
 
 std::optional<FilePlace> PlaceOf(const std::string& path) {
-    return PlaceWith(path, KindOf(WideFromUtf8(path)));
+    const std::wstring full = FullPathOf(WideFromUtf8(path));
+    return PlaceWith(Utf8FromWide(full), KindOf(full));
 }
 
 OutputTarget OpenOutput(const std::string& path, NewFile newFile) {
-    const std::wstring wide = WideFromUtf8(path);
+    const std::wstring wide = FullPathOf(WideFromUtf8(path));
     const Kind kind = KindOf(wide);
-    std::optional<FilePlace> place = PlaceWith(path, kind);
+    std::optional<FilePlace> place = PlaceWith(Utf8FromWide(wide), kind);
     if (kind == Kind::Other || !place)
         return {CreateOutputFile(path), nullptr};
     if (kind == Kind::None && newFile == NewFile::InPlace) {
@@ -226,15 +336,16 @@ OutputTarget OpenOutput(const std::string& path, NewFile newFile) {
     return {std::move(fd), std::move(replacement)};
 }
 
-FileReplacement::FileReplacement(FilePlace place, std::string path) : place_(std::move(place)), path_(std::move(path)) {
+FileReplacement::FileReplacement(FilePlace place, std::string path)
+    : place_(std::move(place)), path_(std::move(path)) {
     if (place_.exists)
-        place_.exists = WritableFileAt(WideFromUtf8(path_));
-    temporary_ = MakeTemporaryBeside(path_, [&](const std::string& candidate) -> DWORD {
+        place_.exists = WritableFileAt(WideFromUtf8(place_.name));
+    temporary_ = MakeTemporaryBeside(place_.name, [&](const std::string& candidate) -> DWORD {
         const std::wstring wide = WideFromUtf8(candidate);
         // Others may read it, not write it; it may be deleted while open, which is how the console
         // handler removes it while the program still writes it.
-        const HANDLE h = ::CreateFileW(wide.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
-                                       CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        const HANDLE h = ::CreateFileW(wide.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                                       nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (h == INVALID_HANDLE_VALUE)
             return ::GetLastError();
         pending_ = Publish(wide);
@@ -259,7 +370,8 @@ FileDescriptor FileReplacement::TakeDescriptor() {
 }
 
 bool FileReplacement::SameAsOld() const noexcept {
-    return place_.exists && !temporary_.empty() && SameBytes(WideFromUtf8(temporary_), WideFromUtf8(path_));
+    return place_.exists && !temporary_.empty() &&
+           SameBytes(WideFromUtf8(temporary_), WideFromUtf8(place_.name));
 }
 
 void FileReplacement::Discard() noexcept {
@@ -268,7 +380,7 @@ void FileReplacement::Discard() noexcept {
 
 void FileReplacement::Commit(bool undoable) {
     const EndingSignalsHeld held;
-    const std::wstring target = WideFromUtf8(path_);
+    const std::wstring target = WideFromUtf8(place_.name);
     const std::wstring temporary = WideFromUtf8(temporary_);
     fd_ = FileDescriptor();
     for (int look = 1;; ++look) {
@@ -285,6 +397,19 @@ void FileReplacement::Commit(bool undoable) {
                 throw EInOutError(CodeForWindowsError(error), static_cast<int>(error));
             continue;
         }
+        const Handle hold = HoldForReplacement(target);
+        if (!hold) {
+            // The file went since it was checked: the name is taken as a free one.
+            if (last || !CheckAgain(0))
+                throw EInOutError(CodeFileNotFound, ERROR_FILE_NOT_FOUND);
+            continue;
+        }
+        std::optional<WindowsFileId> oldFile;
+        try {
+            oldFile = FileIdOf(hold.Get());
+        } catch (const EInOutError&) {
+            // Not told apart: wine's temporary files are removed only where empty.
+        }
         // The old file is kept under a second name, a link made before the replacement, which keeps it
         // once replaced: under wine, a ReplaceFileW that moves the old file to a backup name fails
         // whenever another program has the file open at that moment, even only to look at it (another
@@ -293,7 +418,7 @@ void FileReplacement::Commit(bool undoable) {
         bool linked = false;
         std::wstring backup;
         if (undoable) {
-            old_ = MakeTemporaryBeside(path_, [&](const std::string& candidate) -> DWORD {
+            old_ = MakeTemporaryBeside(place_.name, [&](const std::string& candidate) -> DWORD {
                 const std::wstring wide = WideFromUtf8(candidate);
                 if (::CreateHardLinkW(wide.c_str(), target.c_str(), nullptr)) {
                     linked = true;
@@ -308,16 +433,23 @@ void FileReplacement::Commit(bool undoable) {
         }
         // ReplaceFileW keeps them on Windows; wine's does not, so they are given again.
         const DWORD attributes = ::GetFileAttributesW(target.c_str());
+        const std::wstring folder = FolderPartOf(target);
+        const std::vector<std::wstring> systemTemporaries = SystemTemporariesIn(folder);
         if (!::ReplaceFileW(target.c_str(), temporary.c_str(), undoable && !linked ? backup.c_str() : nullptr,
                             REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)) {
             const DWORD error = ::GetLastError();
-            // Nothing was replaced, and the second name goes; should the file's own name have gone in
-            // the failure, the old file gets it back.
-            if (linked && !::MoveFileExW(backup.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH))
-                ::DeleteFileW(backup.c_str());
-            old_.clear();
+            RemoveSystemTemporaries(folder, systemTemporaries, oldFile);
+            if (undoable) {
+                // Nothing was replaced: should the file's own name have gone in the failure, the old
+                // file gets it back from its other name, and that name goes.
+                if (NameFree(target))
+                    ::MoveFileExW(backup.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH);
+                RemoveSecondName(backup, target);
+                if (NameFree(backup))
+                    old_.clear();
+            }
             // The file went since it was checked: the name is taken as a free one.
-            if (error == ERROR_FILE_NOT_FOUND && !last && CheckAgain(0))
+            if (error == ERROR_FILE_NOT_FOUND && old_.empty() && !last && CheckAgain(0))
                 continue;
             throw EInOutError(CodeForWindowsError(error), static_cast<int>(error));
         }
@@ -335,12 +467,18 @@ void FileReplacement::Commit(bool undoable) {
 }
 
 void FileReplacement::PutBack() noexcept {
-    const std::wstring target = WideFromUtf8(path_);
+    const std::wstring target = WideFromUtf8(place_.name);
     if (!place_.exists) {
         ::DeleteFileW(target.c_str());
         return;
     }
-    if (!old_.empty() && ::MoveFileExW(WideFromUtf8(old_).c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING))
+    if (old_.empty())
+        return;
+    const std::wstring old = WideFromUtf8(old_);
+    ::MoveFileExW(old.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING);
+    // Where the name already held the old file, the rename left both names.
+    RemoveSecondName(old, target);
+    if (NameFree(old))
         old_.clear();
 }
 
@@ -355,7 +493,7 @@ void FileReplacement::DropOld() {
 // ReplaceFileW gives the new file the security of the one it replaces, whichever that turns out to be:
 // only whether there is one, and whether it may be replaced, are looked at again.
 bool FileReplacement::CheckAgain(int) {
-    const std::wstring target = WideFromUtf8(path_);
+    const std::wstring target = WideFromUtf8(place_.name);
     switch (KindOf(target)) {
         case Kind::None:
             place_.exists = false;
