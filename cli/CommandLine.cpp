@@ -5,6 +5,7 @@
 #include <unistd.h>
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -16,6 +17,7 @@
 #include "cli/FileIdentity.h"
 #include "cli/Names.h"
 #include "cli/Steps.h"
+#include "convert/DeviceNames.h"
 #include "convert/PathNames.h"
 #include "convert/Version.h"
 
@@ -201,6 +203,17 @@ void RefuseTheSameFile(const std::string& from, const std::string& to) {
                      " are the same file");
 }
 
+// A name the system maps to a device (Windows' "con.h", "nul.c", "aux.bin") would read or write that
+// device instead of a file (the console, a serial port): refused before anything is opened, with the
+// device namespace's name, which asks for the device itself.
+void RefuseDeviceName(const std::string& path) {
+    if (path == "-")
+        return;
+    if (const std::optional<std::string> device = DeviceNameOf(path))
+        throw UsageFault("'" + path + "' is the device " + *device +
+                         ", not a file; for the device, give \\\\.\\" + *device);
+}
+
 ReadBack ReadBackOf(const Given& given) {
     const bool check = given.check;
     if (given.check && given.extract)
@@ -217,6 +230,8 @@ ReadBack ReadBackOf(const Given& given) {
         throw UsageFault(check ? "--check needs INPUT and SOURCE" : "--extract needs SOURCE and OUTPUT");
     if (check && given.input == "-" && given.output.text == "-")
         throw UsageFault("INPUT and SOURCE cannot both be standard input");
+    RefuseDeviceName(given.input);
+    RefuseDeviceName(given.output.text);
     if (!check)
         RefuseTheSameFile(given.input, given.output.text);
     ReadBack run{check ? ReadBack::Mode::Check : ReadBack::Mode::Extract, given.input, given.output.text,
@@ -236,10 +251,18 @@ Options ConversionOf(const Given& given) {
     options.lineEnd = given.lineEnds.text == "lf" ? LineEnd::Lf : LineEnd::CrLf;
     if (given.header.Given())
         options.header = given.header.text;
-    if (given.output.Given())
+    RefuseDeviceName(options.input);
+    if (given.output.Given()) {
         options.output = given.output.text;
-    else
+        RefuseDeviceName(options.output);
+    } else {
         options.output = options.input == "-" ? "-" : DefaultOutputName(options.input);
+        if (const std::optional<std::string> device = DeviceNameOf(options.output))
+            throw UsageFault("the default OUTPUT '" + options.output + "' is the device " + *device +
+                             ", not a file; give OUTPUT (\\\\.\\" + *device + " for the device)");
+    }
+    if (options.header)
+        RefuseDeviceName(*options.header);
     if (given.name.Given()) {
         options.name = given.name.text;
     } else if (options.output == "-") {

@@ -38,6 +38,7 @@
 #include <utility>
 #include <vector>
 
+#include "convert/DeviceNames.h"
 #include "convert/Errors.h"
 #include "convert/FolderPart.h"
 #include "convert/OutputCalls.h"
@@ -318,6 +319,9 @@ std::optional<FilePlace> PlaceOf(const std::string& path) {
 }
 
 OutputTarget OpenOutput(const std::string& path, NewFile newFile) {
+    // As the input: a name the system maps to a device is an invalid file name.
+    if (DeviceNameOf(path))
+        throw EInOutError(CodeInvalidFileName, ERROR_INVALID_NAME);
     const std::wstring wide = FullPathOf(WideFromUtf8(path));
     const Kind kind = KindOf(wide);
     std::optional<FilePlace> place = PlaceWith(Utf8FromWide(wide), kind);

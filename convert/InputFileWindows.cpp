@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <utility>
 
+#include "convert/DeviceNames.h"
 #include "convert/ErrnoCodes.h"
 #include "convert/Errors.h"
 #include "convert/WideText.h"
@@ -58,6 +59,11 @@ InputFile::InputFile(FileDescriptor owned, int fd, ReadCall read)
     : owned_(std::move(owned)), fd_(fd), read_(read ? read : ReadHandle) {}
 
 InputFile::InputFile(const std::string& path, InputKinds kinds, ReadCall read) {
+    // A name the system maps to a device is not opened at all (the console, a serial port whose read
+    // blocks): it is an invalid file name, the device namespace ("\\.\AUX") being how to ask for the
+    // device.
+    if (DeviceNameOf(path))
+        throw EInOutError(CodeInvalidFileName, ERROR_INVALID_NAME);
     const HANDLE handle = ::CreateFileW(WideFromUtf8(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                         nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (handle == INVALID_HANDLE_VALUE)

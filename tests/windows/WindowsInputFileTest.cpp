@@ -105,7 +105,10 @@ TEST(WindowsInputFile, EachFailureGivesItsCode) {
              FailureCase{"missing", Utf8(dir / L"none"), InputKinds::Any, CodeFileNotFound},
              FailureCase{"missing folder", Utf8(dir / L"no\\none"), InputKinds::Any, CodeInvalidFileName},
              FailureCase{"folder", Utf8(dir.Path()), InputKinds::Any, CodeAccessDenied},
-             FailureCase{"device, regular files only", "NUL", InputKinds::RegularOnly, CodeAccessDenied},
+             FailureCase{"device, regular files only", "\\\\.\\NUL", InputKinds::RegularOnly,
+                         CodeAccessDenied},
+             FailureCase{"a name the system maps to a device", "nul.bin", InputKinds::Any,
+                         CodeInvalidFileName},
              FailureCase{"held without sharing", Utf8(dir / L"held"), InputKinds::Any, 32},
              FailureCase{"no UTF-8", std::string("\xFF.bin"), InputKinds::Any, CodeInvalidFileName},
          }) {
@@ -118,7 +121,7 @@ TEST(WindowsInputFile, EachFailureGivesItsCode) {
         }
     }
     ::CloseHandle(held);
-    InputFile device("NUL", InputKinds::Any);
+    InputFile device("\\\\.\\NUL", InputKinds::Any);
     EXPECT_EQ(device.AnnouncedSize(), 0u);
     EXPECT_EQ(ReadAll(device), "");
     device.Close();

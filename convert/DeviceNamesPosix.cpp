@@ -1,0 +1,9 @@
+#include "convert/DeviceNames.h"
+
+namespace tabulix {
+
+std::optional<std::string> DeviceNameOf(std::string_view) {
+    return std::nullopt;
+}
+
+}  // namespace tabulix
