@@ -16,6 +16,7 @@
 #include "cli/ExitStatus.h"
 #include "cli/FileIdentity.h"
 #include "cli/Names.h"
+#include "cli/ProgramStart.h"
 #include "cli/Steps.h"
 #include "convert/DeviceNames.h"
 #include "convert/PathNames.h"
@@ -144,6 +145,8 @@ PlainArguments Plain(const CLI::App& app, int argc, char** argv) {
             operands.insert(operands.end(), argv + i + 1, argv + argc);
             break;
         }
+        if (IsSystemHelpRequest(arg))
+            return {{app.get_help_ptr()->get_name()}, {}};
         if (arg.size() < 2 || arg[0] != '-') {
             operands.emplace_back(arg);
         } else if (arg[1] == '-') {

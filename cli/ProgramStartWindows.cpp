@@ -18,4 +18,8 @@ void StartProgram(int& argc, char**& argv) {
     MakeStandardStreamsBinary();
 }
 
+bool IsSystemHelpRequest(std::string_view argument) {
+    return argument == "/?";
+}
+
 }  // namespace tabulix::cli
