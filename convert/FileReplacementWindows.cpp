@@ -197,9 +197,10 @@ class Handle {
     Handle(Handle&& other) noexcept : h_(std::exchange(other.h_, INVALID_HANDLE_VALUE)) {}
     Handle(const Handle&) = delete;
     Handle& operator=(const Handle&) = delete;
-    ~Handle() {
+    ~Handle() { Close(); }
+    void Close() noexcept {
         if (h_ != INVALID_HANDLE_VALUE)
-            ::CloseHandle(h_);
+            ::CloseHandle(std::exchange(h_, INVALID_HANDLE_VALUE));
     }
     HANDLE Get() const noexcept { return h_; }
     explicit operator bool() const noexcept { return h_ != INVALID_HANDLE_VALUE; }
@@ -401,7 +402,7 @@ void FileReplacement::Commit(bool undoable) {
                 throw EInOutError(CodeForWindowsError(error), static_cast<int>(error));
             continue;
         }
-        const Handle hold = HoldForReplacement(target);
+        Handle hold = HoldForReplacement(target);
         if (!hold) {
             // The file went since it was checked: the name is taken as a free one.
             if (last || !CheckAgain(0))
@@ -442,6 +443,8 @@ void FileReplacement::Commit(bool undoable) {
         if (!::ReplaceFileW(target.c_str(), temporary.c_str(), undoable && !linked ? backup.c_str() : nullptr,
                             REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)) {
             const DWORD error = ::GetLastError();
+            // First let go of the old file: a name of it removed while it is open stays until then.
+            hold.Close();
             RemoveSystemTemporaries(folder, systemTemporaries, oldFile);
             if (undoable) {
                 // Nothing was replaced: should the file's own name have gone in the failure, the old
