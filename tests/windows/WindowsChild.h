@@ -91,9 +91,11 @@ struct ChildResult {
 class Child {
   public:
     // commandLine: the program's path and its arguments, quoted as the child is to read them. A child
-    // made Suspended runs only once resumed, so that several can be let go together.
+    // made Suspended runs only once resumed, so that several can be let go together. It runs in folder,
+    // or in the test's own current folder.
     enum Start { Running, Suspended };
-    explicit Child(const std::wstring& commandLine, const std::string& input = {}, Start start = Running) {
+    explicit Child(const std::wstring& commandLine, const std::string& input = {}, Start start = Running,
+                   const std::filesystem::path& folder = {}) {
         WriteBytes(dir_ / L"in", input);
         SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
         const auto open = [&](const wchar_t* name, DWORD access, DWORD disposition) {
@@ -111,8 +113,8 @@ class Child {
         startup.hStdError = open(L"err", GENERIC_WRITE, CREATE_ALWAYS);
         std::wstring line = commandLine;
         const BOOL started = ::CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE,
-                                              start == Suspended ? CREATE_SUSPENDED : 0, nullptr, nullptr,
-                                              &startup, &process_);
+                                              start == Suspended ? CREATE_SUSPENDED : 0, nullptr,
+                                              folder.empty() ? nullptr : folder.c_str(), &startup, &process_);
         for (HANDLE h : {startup.hStdInput, startup.hStdOutput, startup.hStdError})
             ::CloseHandle(h);
         if (!started)
@@ -150,9 +152,10 @@ class Child {
     DWORD status_ = 0;
 };
 
-// Runs commandLine as a Child and waits for it to end.
-inline ChildResult RunChild(const std::wstring& commandLine, const std::string& input = {}) {
-    return Child(commandLine, input).Wait();
+// Runs commandLine as a Child (in folder, where given) and waits for it to end.
+inline ChildResult RunChild(const std::wstring& commandLine, const std::string& input = {},
+                            const std::filesystem::path& folder = {}) {
+    return Child(commandLine, input, Child::Running, folder).Wait();
 }
 
 }  // namespace tabulix::test

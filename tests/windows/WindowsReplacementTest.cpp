@@ -114,6 +114,47 @@ TEST(WindowsReplacement, AnUndoableCommitPutsTheOldFileBackOrDropsIt) {
     EXPECT_EQ(Names(dir), std::vector<std::wstring>{L"a.C"});
 }
 
+// A commit whose ReplaceFileW fails once the old file has its second name (wine's fails while another
+// program has the new text open at all) leaves the old file under its own name only: a rename of the
+// second name onto the first would remove nothing. A bare name is replaced like any other.
+TEST(WindowsReplacement, AFailedCommitLeavesNoSecondNameOfTheOldFile) {
+    WindowsTempDir dir;
+    WriteBytes(dir / L"out.C", "old");
+    OutputTarget target = Written(dir / L"out.C", "new");
+    std::vector<std::wstring> names = Names(dir);
+    std::erase(names, L"out.C");
+    ASSERT_EQ(names.size(), 1u);
+    const HANDLE reader = ::CreateFileW((dir / names[0]).c_str(), GENERIC_READ,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(reader, INVALID_HANDLE_VALUE);
+    bool committed = true;
+    try {
+        target.replacement->Commit(true);
+    } catch (const EInOutError&) {
+        committed = false;  // wine's
+    }
+    ::CloseHandle(reader);
+    EXPECT_EQ(ReadBytes(dir / L"out.C"), committed ? "new" : "old");
+    if (committed)
+        target.replacement->DropOld();
+    EXPECT_TRUE(target.replacement->OldName().empty());
+    target.replacement.reset();
+    EXPECT_EQ(Names(dir), std::vector<std::wstring>{L"out.C"});
+
+    // By its bare name, from its folder, twice.
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(dir.Path());
+    for (const char* text : {"first", "second"}) {
+        OutputTarget bare = Written(L"out.C", text);
+        bare.replacement->Commit(true);
+        bare.replacement->DropOld();
+    }
+    std::filesystem::current_path(before);
+    EXPECT_EQ(ReadBytes(dir / L"out.C"), "second");
+    EXPECT_EQ(Names(dir), std::vector<std::wstring>{L"out.C"});
+}
+
 // A read-only file is not replaced, and a new name in the window's way is created where it is named.
 TEST(WindowsReplacement, AReadOnlyFileIsRefusedAndANewFileIsMadeInPlace) {
     WindowsTempDir dir;
