@@ -169,6 +169,16 @@ TEST(WindowsReplacement, AReadOnlyFileIsRefusedAndANewFileIsMadeInPlace) {
     EXPECT_EQ(ReadBytes(dir / L"ro.C"), "kept");
     EXPECT_EQ(Names(dir), std::vector<std::wstring>{L"ro.C"});
     ::SetFileAttributesW((dir / L"ro.C").c_str(), FILE_ATTRIBUTE_NORMAL);
+    // Made read-only while the text is written: refused at the commit, nothing made for it left.
+    {
+        OutputTarget late = Written(dir / L"ro.C", "new");
+        ASSERT_TRUE(::SetFileAttributesW((dir / L"ro.C").c_str(), FILE_ATTRIBUTE_READONLY));
+        EXPECT_THROW(late.replacement->Commit(true), EInOutError);
+        EXPECT_TRUE(late.replacement->OldName().empty());
+    }
+    ::SetFileAttributesW((dir / L"ro.C").c_str(), FILE_ATTRIBUTE_NORMAL);
+    EXPECT_EQ(ReadBytes(dir / L"ro.C"), "kept");
+    EXPECT_EQ(Names(dir), std::vector<std::wstring>{L"ro.C"});
 
     OutputTarget target = OpenOutput(Utf8(dir / L"new.C"), NewFile::InPlace);
     EXPECT_FALSE(target.replacement);
