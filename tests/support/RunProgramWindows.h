@@ -1,0 +1,137 @@
+#pragma once
+// The Windows side of RunProgram.h: CreateProcessW with the arguments quoted as the child's runtime
+// splits them, standard output and error through pipes read while the child runs.
+
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "convert/WideText.h"
+
+namespace tabulix::test {
+
+namespace detail {
+
+// One argument as CommandLineToArgvW reads it back: quoted where it is empty or holds a blank or a
+// quote, a quote escaped with a backslash, backslashes doubled only before a quote.
+inline std::wstring QuotedArgument(const std::wstring& argument) {
+    if (!argument.empty() && argument.find_first_of(L" \t\n\v\"") == std::wstring::npos)
+        return argument;
+    std::wstring quoted = L"\"";
+    for (auto c = argument.begin();; ++c) {
+        std::size_t backslashes = 0;
+        for (; c != argument.end() && *c == L'\\'; ++c)
+            ++backslashes;
+        if (c == argument.end()) {
+            quoted.append(backslashes * 2, L'\\');
+            break;
+        }
+        quoted.append(*c == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
+        quoted.push_back(*c);
+    }
+    quoted.push_back(L'"');
+    return quoted;
+}
+
+// A handle closed when it goes.
+class Handle {
+  public:
+    Handle() = default;
+    explicit Handle(HANDLE h) : h_(h == INVALID_HANDLE_VALUE ? nullptr : h) {}
+    Handle(Handle&& other) noexcept : h_(std::exchange(other.h_, nullptr)) {}
+    Handle& operator=(Handle&& other) noexcept {
+        std::swap(h_, other.h_);
+        return *this;
+    }
+    ~Handle() { Close(); }
+    void Close() {
+        if (h_)
+            ::CloseHandle(std::exchange(h_, nullptr));
+    }
+    HANDLE Get() const { return h_; }
+
+  private:
+    HANDLE h_ = nullptr;
+};
+
+// A pipe whose write end the child inherits; its read end stays the test's.
+struct ChildPipe {
+    ChildPipe() {
+        SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+        HANDLE read = nullptr, write = nullptr;
+        if (!::CreatePipe(&read, &write, &inherit, 0))
+            throw std::runtime_error("cannot make a pipe");
+        readEnd = Handle(read);
+        writeEnd = Handle(write);
+        ::SetHandleInformation(read, HANDLE_FLAG_INHERIT, 0);
+    }
+    Handle readEnd, writeEnd;
+};
+
+// Everything the pipe gives until every write end is closed.
+inline std::string ReadAll(HANDLE pipe) {
+    std::string text;
+    char block[65536];
+    DWORD n = 0;
+    while (::ReadFile(pipe, block, sizeof block, &n, nullptr) && n > 0)
+        text.append(block, n);
+    return text;
+}
+
+inline Handle OpenForChild(const std::string& path, DWORD access, DWORD disposition) {
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    Handle h(::CreateFileW(WideFromUtf8(path).c_str(), access,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, &inherit, disposition,
+                           FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!h.Get())
+        throw std::runtime_error("cannot open " + path + " for the child");
+    return h;
+}
+
+}  // namespace detail
+
+inline CliRun RunProgram(const std::filesystem::path& program, const std::vector<std::string>& args,
+                         const CliStreams& streams, const std::filesystem::path&) {
+    using namespace detail;
+    std::wstring line = QuotedArgument(program.wstring());
+    for (const std::string& a : args)
+        line += L" " + QuotedArgument(WideFromUtf8(a));
+    const Handle input =
+        OpenForChild(streams.stdinPath.empty() ? "NUL" : streams.stdinPath, GENERIC_READ, OPEN_EXISTING);
+    ChildPipe out, err;
+    Handle outFile;
+    if (!streams.stdoutPath.empty())
+        outFile = OpenForChild(streams.stdoutPath, GENERIC_WRITE, CREATE_ALWAYS);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = input.Get();
+    startup.hStdOutput = outFile.Get() ? outFile.Get() : out.writeEnd.Get();
+    startup.hStdError = err.writeEnd.Get();
+    PROCESS_INFORMATION process{};
+    const std::wstring folder = streams.folder.wstring();
+    if (!::CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                          folder.empty() ? nullptr : folder.c_str(), &startup, &process))
+        throw std::runtime_error("cannot start " + program.string() + " (error " +
+                                 std::to_string(::GetLastError()) + ")");
+    const Handle processHandle(process.hProcess), thread(process.hThread);
+    // Only the child holds the write ends now, so the pipes end when it does.
+    out.writeEnd.Close();
+    err.writeEnd.Close();
+    outFile.Close();
+    std::string errText;
+    std::thread errReader([&] { errText = ReadAll(err.readEnd.Get()); });
+    std::string outText = ReadAll(out.readEnd.Get());
+    errReader.join();
+    ::WaitForSingleObject(processHandle.Get(), INFINITE);
+    DWORD status = 0;
+    ::GetExitCodeProcess(processHandle.Get(), &status);
+    return CliRun{static_cast<int>(status), std::move(outText), std::move(errText)};
+}
+
+}  // namespace tabulix::test
