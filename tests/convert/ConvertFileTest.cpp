@@ -3,11 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 #include <algorithm>
 #include <chrono>
 #include <csignal>
@@ -19,7 +21,9 @@
 #include <thread>
 #include <vector>
 
+#ifndef _WIN32
 #include "SmallFileSystem.h"
+#endif
 #include "TempDir.h"
 #include "convert/Errors.h"
 #include "convert/FileReplacement.h"
@@ -29,14 +33,6 @@ namespace tabulix::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::vector<std::string> Listing(const TempDir& dir) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(dir.Path()))
-        names.push_back(entry.path().filename());
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 TEST(ConvertFile, CancelledPromptTouchesNothing) {
     TempDir dir;
@@ -55,7 +51,7 @@ TEST(ConvertFile, CancelledPromptTouchesNothing) {
 
     EXPECT_EQ(presets, (std::vector<std::string>{dir / "photo.C", dir / "missing.C"}));
     EXPECT_EQ(widthAsked, 0);
-    EXPECT_EQ(Listing(dir), std::vector<std::string>{"photo.jpeg"});
+    EXPECT_EQ(Names(dir.Path()), std::set<std::string>{"photo.jpeg"});
     EXPECT_EQ(ReadFile(dir / "photo.jpeg"), "abc");
 }
 
@@ -71,7 +67,7 @@ TEST(ConvertFile, MissingInputIsReportedAfterThePrompt) {
                      [] { return 1; }),
                  EInOutError);
     EXPECT_TRUE(prompted);
-    EXPECT_TRUE(Listing(dir).empty());
+    EXPECT_TRUE(Names(dir.Path()).empty());
 }
 
 TEST(ConvertFile, OutputMayReplaceTheInput) {
@@ -121,6 +117,9 @@ TEST(ConvertFile, TheIdentifierKeepsTheNamesBytes) {
 // output's temporary file exists, so the signal comes there; a fault the program raises itself goes to
 // the handler it had before (here one that exits 42).
 TEST(ConvertFile, ASignalLeavesTheOldOutputAndNoTemporaryFile) {
+#ifdef _WIN32
+    GTEST_SKIP() << "signals are POSIX's (Windows' console events: tests/windows)";
+#else
     struct SignalCase {
         const char* name;
         int signal;
@@ -157,9 +156,9 @@ TEST(ConvertFile, ASignalLeavesTheOldOutputAndNoTemporaryFile) {
         ASSERT_GT(child, 0);
         if (!c.raisedByAFault) {
             const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-            while (Listing(dir).size() < 3 && std::chrono::steady_clock::now() < deadline)
+            while (Names(dir.Path()).size() < 3 && std::chrono::steady_clock::now() < deadline)
                 std::this_thread::sleep_for(std::chrono::milliseconds(2));
-            ASSERT_EQ(Listing(dir).size(), 3u) << "no temporary file seen";
+            ASSERT_EQ(Names(dir.Path()).size(), 3u) << "no temporary file seen";
             ::kill(child, c.signal);
         }
         int raw = 0;
@@ -169,9 +168,10 @@ TEST(ConvertFile, ASignalLeavesTheOldOutputAndNoTemporaryFile) {
         } else {
             EXPECT_TRUE(WIFSIGNALED(raw) && WTERMSIG(raw) == c.signal) << raw;
         }
-        EXPECT_EQ(Listing(dir), (std::vector<std::string>{"in.bin", "out.C"}));
+        EXPECT_EQ(Names(dir.Path()), (std::set<std::string>{"in.bin", "out.C"}));
         EXPECT_EQ(ReadFile(dir / "out.C"), "old text\n");
     }
+#endif
 }
 
 // On a small file system of its own: table.C (the input itself in some cases), an old out.C of mode 0640
@@ -190,6 +190,7 @@ void PrintTo(const SmallDiskCase& c, std::ostream* os) {
 
 class SmallDisk : public testing::TestWithParam<SmallDiskCase> {};
 
+#ifndef _WIN32
 // What a name holds, told against the old bytes and the text the job should write.
 std::string Described(const fs::path& path, const std::string& old, const std::string& array) {
     if (fs::is_symlink(path))
@@ -207,8 +208,12 @@ std::string Described(const fs::path& path, const std::string& old, const std::s
     std::snprintf(mode, sizeof mode, "%04o", st.st_mode & 07777);
     return ": " + what + " mode " + mode;
 }
+#endif
 
 TEST_P(SmallDisk, KeepsTheOldFileUnlessTheNewTextIsComplete) {
+#ifdef _WIN32
+    GTEST_SKIP() << "a small file system of the test's own is a tmpfs in a mount namespace, Linux's";
+#else
     const SmallDiskCase& c = GetParam();
     TempDir dir;
     const std::string disk = dir / "disk";
@@ -263,6 +268,7 @@ TEST_P(SmallDisk, KeepsTheOldFileUnlessTheNewTextIsComplete) {
         GTEST_SKIP() << "no file system of the test's own: " << run.skipped;
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(ReadFile(dir / "report"), c.report);
+#endif
 }
 
 INSTANTIATE_TEST_SUITE_P(

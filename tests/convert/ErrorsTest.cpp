@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -9,6 +10,7 @@
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 #include <cerrno>
 #include <csignal>
 #include <filesystem>
@@ -17,8 +19,10 @@
 #include <string>
 
 #include "ExpectError.h"
+#ifndef _WIN32
 #include "Nobody.h"
 #include "SizeLimit.h"
+#endif
 #include "TempDir.h"
 #include "convert/ErrnoCodes.h"
 #include "convert/Errors.h"
@@ -56,6 +60,9 @@ TEST(ErrorMessages, FollowTheCode) {
 }
 
 TEST(ErrnoCodes, MapTheSystemsFailures) {
+#ifdef _WIN32
+    GTEST_SKIP() << "errno is POSIX's error number (Windows' errors: WindowsErrors in tests/windows)";
+#else
     const std::pair<int, int> cases[] = {
         {ENOENT, 2}, {ENOTDIR, 3}, {ENAMETOOLONG, 3}, {EMFILE, 4},   {ENFILE, 4},   {EACCES, 5},
         {EPERM, 5},  {EROFS, 5},   {EISDIR, 5},       {ENOSPC, 101}, {EDQUOT, 101},
@@ -65,12 +72,17 @@ TEST(ErrnoCodes, MapTheSystemsFailures) {
     // EIO is errno 5: it must not read as access denied, nor as any code that has a message of its own.
     EXPECT_EQ(EInOutError::MessageFor(CodeForErrno(EIO)),
               "I/O ｴﾗｰ (" + std::to_string(CodeForErrno(EIO)) + ")");
+#endif
 }
 
-// Open file descriptors of this process: a failed conversion must leave none behind.
-std::size_t OpenDescriptors() {
-    return static_cast<std::size_t>(
-        std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator()));
+// A FIFO at path, for the cases that are POSIX's (skipped on Windows before their setup runs).
+void MakeFifo(const std::string& path) {
+#ifdef _WIN32
+    throw std::runtime_error("no FIFO on Windows: " + path);
+#else
+    if (::mkfifo(path.c_str(), 0600) != 0)
+        throw std::runtime_error("mkfifo");
+#endif
 }
 
 struct FailureCase {
@@ -80,6 +92,7 @@ struct FailureCase {
     int code;
     std::string message;
     bool outputCreated;
+    const char* posixOnly = nullptr;  // why the case is POSIX's by nature, where it is
 };
 
 void PrintTo(const FailureCase& c, std::ostream* os) {
@@ -90,6 +103,10 @@ class FailingStep : public testing::TestWithParam<FailureCase> {};
 
 TEST_P(FailingStep, RaisesCodeAndMessage) {
     const FailureCase& c = GetParam();
+#ifdef _WIN32
+    if (c.posixOnly)
+        GTEST_SKIP() << c.posixOnly;
+#endif
     TempDir dir;
     const auto [input, output] = c.setup(dir);
     const std::size_t descriptors = OpenDescriptors();
@@ -119,14 +136,13 @@ INSTANTIATE_TEST_SUITE_P(
                     "ﾌｧｲﾙへのｱｸｾｽが拒否されました", false},
         FailureCase{"FifoAsInputDoesNotBlock",
                     [](const TempDir& d) {
-                        if (::mkfifo((d / "fifo").c_str(), 0600) != 0)
-                            throw std::runtime_error("mkfifo");
+                        MakeFifo(d / "fifo");
                         return std::pair(d / "fifo", d / "out.C");
                     },
-                    5, "ﾌｧｲﾙへのｱｸｾｽが拒否されました", false},
+                    5, "ﾌｧｲﾙへのｱｸｾｽが拒否されました", false, "FIFOs are POSIX's"},
         FailureCase{"DeviceAsInput",
                     [](const TempDir& d) { return std::pair(std::string("/dev/zero"), d / "out.C"); }, 5,
-                    "ﾌｧｲﾙへのｱｸｾｽが拒否されました", false},
+                    "ﾌｧｲﾙへのｱｸｾｽが拒否されました", false, "/dev/zero is a POSIX device file"},
         FailureCase{"MissingOutputFolder",
                     [](const TempDir& d) { return std::pair(Input(d), d / "nowhere/out.C"); }, 3,
                     "不正なﾌｧｲﾙ名です", false},
@@ -137,16 +153,16 @@ INSTANTIATE_TEST_SUITE_P(
                     5, "ﾌｧｲﾙへのｱｸｾｽが拒否されました", true},
         FailureCase{"FifoWithoutReaderAsOutput",
                     [](const TempDir& d) {
-                        if (::mkfifo((d / "fifo").c_str(), 0600) != 0)
-                            throw std::runtime_error("mkfifo");
+                        MakeFifo(d / "fifo");
                         return std::pair(Input(d), d / "fifo");
                     },
-                    5, "ﾌｧｲﾙへのｱｸｾｽが拒否されました", true},
+                    5, "ﾌｧｲﾙへのｱｸｾｽが拒否されました", true, "FIFOs are POSIX's"},
         FailureCase{"FullDisk",
                     [](const TempDir& d) { return std::pair(Input(d), std::string("/dev/full")); }, 101,
-                    "ﾃﾞｨｽｸがいっぱいです", true}),
+                    "ﾃﾞｨｽｸがいっぱいです", true, "/dev/full is Linux's device file"}),
     [](const testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
 
+#ifndef _WIN32
 // What a child process made of a piece of work: the exit status it chose, or -1 when a signal ended it.
 int InChild(const std::function<int()>& work) {
     const pid_t child = ::fork();
@@ -169,11 +185,15 @@ int FailureCode(const std::string& input, const std::string& output) {
 }
 
 constexpr int CannotDrop = 254;
+#endif
 
 // Converts a readable and an unreadable input in folder as an unprivileged user where this is root (root
 // reads every file). The child enters the folder before it drops the privilege, so the folders above it
 // may be closed to that user (a temporary folder of mode 0700).
 TEST(FailedStep, UnreadableInputIsAccessDenied) {
+#ifdef _WIN32
+    GTEST_SKIP() << "user ids and file modes are POSIX's";
+#else
     TempDir dir;
     fs::permissions(dir.Path(), fs::perms::all);
     WriteFile(dir / "ok.bin", "abc");
@@ -195,12 +215,16 @@ TEST(FailedStep, UnreadableInputIsAccessDenied) {
     EXPECT_EQ(status, CodeAccessDenied);
     EXPECT_TRUE(fs::exists(dir / "ok.C"));
     EXPECT_FALSE(fs::exists(dir / "out.C"));
+#endif
 }
 
 // Another user's file that the user may write (mode 0666, in a folder open to all): its replacement would
 // be the user's own, so the window refuses it with access denied instead of taking it from its owner,
 // and leaves it as it was.
 TEST(FailedStep, AnotherUsersFileIsNotTakenFromIt) {
+#ifdef _WIN32
+    GTEST_SKIP() << "user ids and file modes are POSIX's";
+#else
     if (::geteuid() != 0)
         GTEST_SKIP() << "a file of another user needs root to set up";
     TempDir dir;
@@ -222,9 +246,13 @@ TEST(FailedStep, AnotherUsersFileIsNotTakenFromIt) {
     EXPECT_EQ(status, CodeAccessDenied);
     EXPECT_EQ(ReadFile(dir / "out.C"), "old text\n");
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), fs::directory_iterator()), 2);
+#endif
 }
 
 TEST(FailedStep, TooManyOpenFiles) {
+#ifdef _WIN32
+    GTEST_SKIP() << "a process's descriptor limit (RLIMIT_NOFILE) is POSIX's";
+#else
 #ifdef __SANITIZE_ADDRESS__
     GTEST_SKIP() << "the sanitizers' own checks need free descriptors; the plain build runs this";
 #endif
@@ -243,8 +271,10 @@ TEST(FailedStep, TooManyOpenFiles) {
         ::close(fd);
     ::setrlimit(RLIMIT_NOFILE, &saved);
     EXPECT_FALSE(fs::exists(dir / "out.C"));
+#endif
 }
 
+#ifndef _WIN32
 // The address space this process holds now, from /proc/self/status.
 rlim_t AddressSpace() {
     std::ifstream status("/proc/self/status");
@@ -254,8 +284,12 @@ rlim_t AddressSpace() {
     }
     throw std::runtime_error("no VmSize in /proc/self/status");
 }
+#endif
 
 TEST(FailedStep, BufferTooLargeIsOutOfMemoryBeforeOutputExists) {
+#ifdef _WIN32
+    GTEST_SKIP() << "an address-space limit (RLIMIT_AS) on a forked child is POSIX's";
+#else
     TempDir dir;
     // A sparse input far larger than the memory the child may take: its buffer cannot be had, whatever
     // the machine's overcommit setting would allow.
@@ -280,9 +314,13 @@ TEST(FailedStep, BufferTooLargeIsOutOfMemoryBeforeOutputExists) {
     });
     EXPECT_EQ(status, 0) << "1: no failure, 3: another message, 4: another failure";
     EXPECT_FALSE(fs::exists(dir / "out.C"));
+#endif
 }
 
 TEST(FailedWrite, LeavesWholeBuffersThatReachedTheFile) {
+#ifdef _WIN32
+    GTEST_SKIP() << "a process's file size limit (RLIMIT_FSIZE) is POSIX's";
+#else
     TempDir dir;
     WriteFile(dir / "in.bin", RandomBytes(4000, 7));
     // Same file name in each folder, so the texts share their identifier.
@@ -299,6 +337,7 @@ TEST(FailedWrite, LeavesWholeBuffersThatReachedTheFile) {
         const std::size_t kept = limit / 128 * 128;
         EXPECT_EQ(ReadFile(output), full.substr(0, kept));
     }
+#endif
 }
 
 }  // namespace

@@ -4,7 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#define WIN32_LEAN_AND_MEAN
+#include <io.h>
+#include <windows.h>
+#else
 #include <unistd.h>
+#endif
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
@@ -35,11 +41,6 @@ void ExpectThreeZerosAfter(const InputBytes& input) {
         EXPECT_EQ(input.Data()[input.Size() + i], 0) << i;
 }
 
-std::size_t OpenDescriptors() {
-    return static_cast<std::size_t>(
-        std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator()));
-}
-
 class WholeRead : public testing::TestWithParam<std::size_t> {};
 
 TEST_P(WholeRead, HoldsEveryByteInPlaceAndThreeZerosAfter) {
@@ -62,17 +63,33 @@ struct ReadScript {
 };
 ReadScript script;
 
+// The failure a scripted read gives, in each system's terms (a read's failure on Windows is told by
+// GetLastError, and no read is interrupted there), and what the core makes of it.
+#ifdef _WIN32
+constexpr int ReadFailure = ERROR_IO_DEVICE;
+constexpr int ReadFailureCode = ERROR_IO_DEVICE;
+#else
+constexpr int ReadFailure = EIO;
+constexpr int ReadFailureCode = CodeUnmappedBase + EIO;
+#endif
+
 ssize_t ScriptedRead(int fd, void* buffer, std::size_t size) {
+#ifndef _WIN32
     if (!script.interrupted) {
         script.interrupted = true;
         errno = EINTR;
         return -1;
     }
+#endif
     const off_t at = ::lseek(fd, 0, SEEK_CUR);
     if (at >= script.stopAt) {
         if (script.failWith == 0)
             return 0;
+#ifdef _WIN32
+        ::SetLastError(static_cast<DWORD>(script.failWith));
+#else
         errno = script.failWith;
+#endif
         return -1;
     }
     // Calls that give less than asked, and never cross the stop.
@@ -118,7 +135,8 @@ TEST_P(ScriptedInput, EndsEarlyWithTheTextOfTheBytesReadOrFailsLeavingNothingOpe
         }
     };
     const auto expectFailure = [&](const std::function<void()>& job) {
-        ExpectInOutError(job, CodeUnmappedBase + c.failWith, "I/O ｴﾗｰ (1005)", c.failWith);
+        ExpectInOutError(job, ReadFailureCode, "I/O ｴﾗｰ (" + std::to_string(ReadFailureCode) + ")",
+                         c.failWith);
         EXPECT_EQ(OpenDescriptors(), descriptors);
     };
 
@@ -153,14 +171,13 @@ TEST_P(ScriptedInput, EndsEarlyWithTheTextOfTheBytesReadOrFailsLeavingNothingOpe
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(, ScriptedInput,
-                         testing::Values(StopCase{"EndsWithinTheFirstChunk", 1001, 0},
-                                         StopCase{"EndsAfterSeveralChunks", 3 * ChunkBytes + 5, 0},
-                                         StopCase{"FailsWithinTheFirstChunk", 1001, EIO},
-                                         StopCase{"FailsAfterSeveralChunks", 3 * ChunkBytes + 5, EIO}),
-                         [](const testing::TestParamInfo<StopCase>& info) {
-                             return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    , ScriptedInput,
+    testing::Values(StopCase{"EndsWithinTheFirstChunk", 1001, 0},
+                    StopCase{"EndsAfterSeveralChunks", 3 * ChunkBytes + 5, 0},
+                    StopCase{"FailsWithinTheFirstChunk", 1001, ReadFailure},
+                    StopCase{"FailsAfterSeveralChunks", 3 * ChunkBytes + 5, ReadFailure}),
+    [](const testing::TestParamInfo<StopCase>& info) { return std::string(info.param.name); });
 
 // A file that grows while it is read: once the size it had when opened has been read, more is added.
 std::string growing;

@@ -3,9 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 #include <algorithm>
 #include <csignal>
 #include <functional>
@@ -13,7 +15,9 @@
 #include <string>
 #include <vector>
 
+#ifndef _WIN32
 #include "SizeLimit.h"
+#endif
 #include "TempDir.h"
 #include "convert/Errors.h"
 #include "convert/TextOutputFile.h"
@@ -82,6 +86,9 @@ INSTANTIATE_TEST_SUITE_P(, OutputPieces, testing::ValuesIn(Cases),
                          });
 
 TEST(OutputFailure, KeepsTheWholeBlocksThatReachedTheFile) {
+#ifdef _WIN32
+    GTEST_SKIP() << "a process's file size limit (RLIMIT_FSIZE) is POSIX's";
+#else
     struct LimitCase {
         const char* name;
         std::vector<std::size_t> pieces;
@@ -105,11 +112,15 @@ TEST(OutputFailure, KeepsTheWholeBlocksThatReachedTheFile) {
         EXPECT_EQ(got.size(), kept);
         EXPECT_TRUE(got == text.substr(0, kept));
     }
+#endif
 }
 
 // A conversion whose text spans many chunks stops at the failed write, its formatting thread with it,
 // and leaves the whole blocks before it.
 TEST(OutputFailure, LargeConversionKeepsWholeBlocks) {
+#ifdef _WIN32
+    GTEST_SKIP() << "a process's file size limit (RLIMIT_FSIZE) is POSIX's";
+#else
     TempDir dir;
     WriteFile(dir / "in.bin", RandomBytes(2'000'000, 9));
     std::filesystem::create_directory(dir / "full");
@@ -120,17 +131,27 @@ TEST(OutputFailure, LargeConversionKeepsWholeBlocks) {
     const rlim_t limit = 3 * Buffer + 1000;
     EXPECT_EQ(RunUnderSizeLimit(limit, [&] { Convert(dir / "in.bin", dir / "cut/out.C", 1); }), 101);
     EXPECT_TRUE(ReadFile(dir / "cut/out.C") == full.substr(0, limit / 128 * 128));
+#endif
 }
 
 TEST(OutputFailure, AWriteCutShortByTheSizeLimitFailsWithoutTryingAgain) {
+#ifdef _WIN32
+    GTEST_SKIP() << "a process's file size limit (RLIMIT_FSIZE) and SIGXFSZ are POSIX's";
+#else
     // A program that leaves SIGXFSZ alone (the window does) must not write again once the limit has cut
     // a write short: that write would end the process instead of reporting the full disk.
     TempDir dir;
     const std::string text = RandomBytes(3 * Buffer, 6);
     const std::string path = dir / "out.txt";
-    EXPECT_EQ(RunUnderSizeLimit(Buffer + 1000, [&] { WritePieces(path, text, {Buffer + 300, 0}); }, false),
+    EXPECT_EQ(RunUnderSizeLimit(
+                  Buffer + 1000,
+                  [&] {
+                      WritePieces(path, text, {Buffer + 300, 0});
+                  },
+                  false),
               101);
     EXPECT_EQ(ReadFile(path).size(), (Buffer + 1000) / 128 * 128);
+#endif
 }
 
 }  // namespace

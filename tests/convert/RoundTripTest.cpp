@@ -13,6 +13,9 @@ namespace tabulix::test {
 namespace {
 
 TEST(RoundTrip, CompiledArraysHoldTheInputBytes) {
+#ifdef _WIN32
+    GTEST_SKIP() << "compiled by the build machine's C compiler (cc), which a Windows program does not have";
+#else
     static_assert(std::endian::native == std::endian::little, "the check reads elements as stored bytes");
     TempDir dir;
     // Row ends, odd tails, and a size spanning many write buffers and staging refills.
@@ -51,6 +54,7 @@ TEST(RoundTrip, CompiledArraysHoldTheInputBytes) {
         SCOPED_TRACE(a.name);
         EXPECT_TRUE(ReadFile(dir / (a.name + ".out")) == a.expected);
     }
+#endif
 }
 
 }  // namespace

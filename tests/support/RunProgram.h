@@ -57,8 +57,8 @@ inline CliStreams InChild(std::function<void()> change) {
 // Runs program with args and waits for it to end. scratch names a place for the child's collected
 // streams where a system needs files for them (beside the test's folder, so that they never show among
 // its files).
-CliRun RunProgram(const std::filesystem::path& program, const std::vector<std::string>& args,
-                  const CliStreams& streams, const std::filesystem::path& scratch);
+inline CliRun RunProgram(const std::filesystem::path& program, const std::vector<std::string>& args,
+                         const CliStreams& streams, const std::filesystem::path& scratch);
 
 }  // namespace tabulix::test
 

@@ -1,8 +1,7 @@
 #pragma once
 // What the core's and the command line's tests need of the file system, alike on POSIX and on Windows: a
 // fresh folder of one test's own, files written and read byte for byte, and the names a folder holds.
-// Names are UTF-8 on both systems, as the core takes them (on Windows libstdc++'s paths read narrow
-// strings as UTF-8 too).
+// Names are UTF-8 on both systems, as the core takes them.
 
 #include <filesystem>
 #include <fstream>
@@ -13,28 +12,33 @@
 
 namespace tabulix::test {
 
-// Makes a new folder under the system's temporary folder (each system's side).
-std::filesystem::path MakeTemporaryFolder();
+// Each system's side: makes a new folder under the system's temporary folder; removes a folder with all
+// it holds, whatever their modes; counts this process's open files (descriptors, on Windows handles),
+// so that a test sees a failure leave none open.
+inline std::filesystem::path MakeTemporaryFolder();
+// The path a UTF-8 name gives. On Windows a path made from a narrow string reads it in the C locale's
+// code page (while its string() is UTF-8), so the name goes through wide characters there.
+inline std::filesystem::path PathOf(const std::string& name);
+inline void RemoveFolder(const std::filesystem::path& folder) noexcept;
+inline std::size_t OpenDescriptors();
 
 // A fresh folder for one test, removed with all it holds afterwards.
 class TempDir {
   public:
     TempDir() : path_(MakeTemporaryFolder()) {}
-    ~TempDir() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
+    ~TempDir() { RemoveFolder(path_); }
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
 
     // The path of name inside the folder.
-    std::string operator/(const std::string& name) const { return (path_ / name).string(); }
+    std::string operator/(const std::string& name) const { return (path_ / PathOf(name)).string(); }
     const std::filesystem::path& Path() const { return path_; }
 
   private:
     std::filesystem::path path_;
 };
 
+// Files by path, or by UTF-8 name.
 inline void WriteFile(const std::filesystem::path& path, const std::string& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
@@ -55,6 +59,19 @@ inline std::string ReadFile(const std::filesystem::path& path) {
     if (in.bad())
         throw std::runtime_error("cannot read " + path.string());
     return std::move(text).str();
+}
+
+inline void WriteFile(const std::string& name, const std::string& bytes) {
+    WriteFile(PathOf(name), bytes);
+}
+inline void WriteFile(const char* name, const std::string& bytes) {
+    WriteFile(PathOf(name), bytes);
+}
+inline std::string ReadFile(const std::string& name) {
+    return ReadFile(PathOf(name));
+}
+inline std::string ReadFile(const char* name) {
+    return ReadFile(PathOf(name));
 }
 
 // Every name in a folder, hidden ones (a leading ".", or Windows' hidden attribute) included, to see

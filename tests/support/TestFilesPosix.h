@@ -3,6 +3,8 @@
 
 #include <stdlib.h>
 
+#include <cstddef>
+
 #include <filesystem>
 #include <stdexcept>
 #include <string>
@@ -14,6 +16,20 @@ inline std::filesystem::path MakeTemporaryFolder() {
     if (::mkdtemp(pattern.data()) == nullptr)
         throw std::runtime_error("mkdtemp failed");
     return pattern;
+}
+
+inline std::filesystem::path PathOf(const std::string& name) {
+    return name;
+}
+
+inline void RemoveFolder(const std::filesystem::path& folder) noexcept {
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+}
+
+inline std::size_t OpenDescriptors() {
+    return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
+                                                  std::filesystem::directory_iterator()));
 }
 
 }  // namespace tabulix::test

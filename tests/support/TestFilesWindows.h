@@ -2,11 +2,14 @@
 // The Windows side of TestFiles.h.
 
 #define WIN32_LEAN_AND_MEAN
+#include <io.h>
 #include <windows.h>
 
 #include <filesystem>
 #include <stdexcept>
 #include <string>
+
+#include "convert/WideText.h"
 
 namespace tabulix::test {
 
@@ -22,6 +25,32 @@ inline std::filesystem::path MakeTemporaryFolder() {
         if (::GetLastError() != ERROR_ALREADY_EXISTS || attempt > 1000)
             throw std::runtime_error("cannot make a temporary folder");
     }
+}
+
+inline std::filesystem::path PathOf(const std::string& name) {
+    return WideFromUtf8(name);
+}
+
+// A read-only file (a test's, or one the system gave that attribute) is made writable first: Windows
+// removes none.
+inline void RemoveFolder(const std::filesystem::path& folder) noexcept {
+    std::error_code ignored;
+    for (auto entry = std::filesystem::recursive_directory_iterator(folder, ignored);
+         entry != std::filesystem::recursive_directory_iterator(); entry.increment(ignored)) {
+        const DWORD attributes = ::GetFileAttributesW(entry->path().c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
+            ::SetFileAttributesW(entry->path().c_str(), attributes & ~DWORD{FILE_ATTRIBUTE_READONLY});
+    }
+    std::filesystem::remove_all(folder, ignored);
+}
+
+// The runtime's descriptors, as the core holds its files (wine counts no handles: its
+// GetProcessHandleCount gives 0). msvcrt answers a closed one with -1, and has 2048 at most.
+inline std::size_t OpenDescriptors() {
+    std::size_t open = 0;
+    for (int fd = 0; fd < 2048; ++fd)
+        open += ::_get_osfhandle(fd) != -1;
+    return open;
 }
 
 }  // namespace tabulix::test
