@@ -3,10 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#include "convert/WindowsErrorCodes.h"
+#else
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -266,6 +270,7 @@ TEST(Writes, InputNamedLikeAnOptionAfterDoubleDash) {
     const CliRun run = RunCli(dir, {"-n", "w", "--", "-w.bin"}, InFolder(dir));
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(ReadFile(dir / "-w.C"), "unsigned int\tw[]={\r\n" + AbcRow4);
+    EXPECT_EQ(Names(dir.Path()), (std::set<std::string>{"-w.bin", "-w.C"}));
 }
 
 // Without --name the array is named after OUTPUT's file name up to its first "."; a name that would not
@@ -283,7 +288,12 @@ TEST(Writes, OnlyArrayNamesThatCompileWithoutName) {
         {"./data", "./data.C", "data", nullptr},
         {"v1.2/data", "v1.2/data.C", "data", nullptr},
         {".bashrc", ".bashrc.C", nullptr, "\"\", which is not a C identifier"},
+#ifdef _WIN32
+        // Windows' names ignore case: a.b.C would be a.b.c itself.
+        {"a.b.d", "a.b.C", "a", nullptr},
+#else
         {"a.b.c", "a.b.C", "a", nullptr},
+#endif
         {"int.bin", "int.C", nullptr, "\"int\", which is a keyword of C or C++"},
     };
     for (const DerivedNameCase& c : cases) {
@@ -297,6 +307,9 @@ TEST(Writes, OnlyArrayNamesThatCompileWithoutName) {
             ASSERT_EQ(run.status, 0) << run.err;
             EXPECT_EQ(ReadFile(dir / c.output),
                       "unsigned int\t" + std::string(c.array) + "[]={\r\n" + AbcRow4);
+            std::set<std::string> after = before;
+            after.insert(fs::path(dir / c.output).filename().string());
+            EXPECT_EQ(Names(fs::path(dir / c.input).parent_path()), after);
         } else {
             EXPECT_EQ(run.status, 2);
             EXPECT_EQ(run.err, "tabulix-convert: \"" + std::string(c.output) + "\" would name the array " +
@@ -334,6 +347,7 @@ TEST(Writes, TheJobsBytesByDefaultAndTheSameRowsWithEveryOption) {
     // Without OUTPUT the window's proposed name; without --width, width 4.
     ASSERT_EQ(RunCli(dir, {input}).status, 0);
     EXPECT_TRUE(ReadFile(dir / "pic.data.C") == JobText(dir, input, 4, "pic.data.C"));
+    EXPECT_EQ(Names(dir.Path()), (std::set<std::string>{"pic.data.bin", "pic.C", "pic.h", "pic.data.C"}));
 }
 
 // Text of several chunks, and the header's count.
@@ -349,9 +363,13 @@ TEST(Writes, ALargeInputAndItsHeader) {
     const std::string rows = job.substr(job.find('\n') + 1);
     EXPECT_TRUE(text.ends_with(rows));
     EXPECT_NE(ReadFile(dir / "big.h").find("[" + std::to_string((size + 1) / 2) + "];"), std::string::npos);
+    EXPECT_EQ(Names(dir.Path()), (std::set<std::string>{"big.bin", "big.C", "big.h"}));
 }
 
 TEST(Writes, LargeStandardInput) {
+#ifdef _WIN32
+    GTEST_SKIP() << "fed by a POSIX shell's pipeline (cat | tabulix-convert)";
+#else
     // Larger than any pipe's buffer and the reader's first allocation, through a pipe.
     TempDir dir;
     const std::string bytes = RandomBytes(300'001, 11);
@@ -361,11 +379,15 @@ TEST(Writes, LargeStandardInput) {
                                 (dir / "piped.C") + "'";
     ASSERT_EQ(std::system(command.c_str()), 0);
     EXPECT_TRUE(ReadFile(dir / "piped.C") == job);
+#endif
 }
 
 // Any file that can be read is read to its end, whatever its kind: what the shell gives for "<(...)",
 // /dev/stdin on a pipe, a FIFO, a character device.
 TEST(Writes, AnyReadableInputToItsEnd) {
+#ifdef _WIN32
+    GTEST_SKIP() << "process substitution, /dev/stdin, FIFOs and /dev/null are POSIX's";
+#else
     TempDir dir;
     const std::string bytes = RandomBytes(300'001, 13);  // larger than the first buffer for a pipe
     WriteFile(dir / "big.bin", bytes);
@@ -392,11 +414,15 @@ TEST(Writes, AnyReadableInputToItsEnd) {
         ASSERT_EQ(std::system(("bash '" + (dir / "run.sh") + "'").c_str()), 0) << script;
         EXPECT_TRUE(ReadFile(dir / "out.txt") == c.out) << c.name;
     }
+#endif
 }
 
 // Standard output gets the text as it is made, as from any filter: the rows of the bytes that came are
 // there while the input is still open; only the last row waits for its end.
 TEST(Writes, StandardOutputGetsTheTextAsTheInputComes) {
+#ifdef _WIN32
+    GTEST_SKIP() << "its pipes are fork's and poll's";
+#else
     TempDir dir;
     WriteFile(dir / "p.bin", RandomBytes(100, 14));
     const std::string job = JobText(dir, dir / "p.bin", 1, "p.C");
@@ -441,12 +467,16 @@ TEST(Writes, StandardOutputGetsTheTextAsTheInputComes) {
     ASSERT_EQ(::waitpid(converter, &status, 0), converter);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     EXPECT_TRUE(got == job);
+#endif
 }
 
 // A reader that stops early ends the converter as it ends any filter, the same way wherever in the text
 // the pipe closes: by SIGPIPE, silently, or where SIGPIPE is ignored (as the caller left it) by the
 // failed write, told.
 TEST(Writes, AClosedPipeEndsTheRunTheSameWayWhereverItCloses) {
+#ifdef _WIN32
+    GTEST_SKIP() << "SIGPIPE is POSIX's";
+#else
     TempDir dir;
     WriteFile(dir / "big.bin", RandomBytes(4 << 20, 12));  // about 21 MiB of text at width 1
     const std::string err = dir / "err";
@@ -489,6 +519,7 @@ TEST(Writes, AClosedPipeEndsTheRunTheSameWayWhereverItCloses) {
             }
         }
     }
+#endif
 }
 
 struct MessageCase {
@@ -496,6 +527,10 @@ struct MessageCase {
     std::vector<std::string> args;
     std::string message;  // the whole of standard error
     CliStreams streams;
+    // On Windows: the system's error that gives the cause (the text after the last ": "), or why the
+    // case is POSIX's by nature.
+    unsigned long windowsError = 0;
+    const char* posixOnly = nullptr;
 };
 
 void PrintTo(const MessageCase& c, std::ostream* os) {
@@ -506,15 +541,25 @@ class FailureMessage : public testing::TestWithParam<MessageCase> {};
 
 TEST_P(FailureMessage, NamesTheFileTheStepAndTheCause) {
     const MessageCase& c = GetParam();
+#ifdef _WIN32
+    if (c.posixOnly)
+        GTEST_SKIP() << c.posixOnly;
+    const std::string message =
+        c.message.substr(0, c.message.rfind(": ") + 2) + WindowsErrorText(c.windowsError);
+#else
+    const std::string& message = c.message;
+#endif
     TempDir dir;
     WriteFile(dir / "in.bin", "abc");
     CliStreams streams = c.streams;
     streams.stdinPath = Expand(streams.stdinPath, dir);
     const CliRun run = RunCli(dir, Expand(c.args, dir), streams);
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, "tabulix-convert: " + Expand(c.message, dir) + "\n");
+    EXPECT_EQ(run.err, "tabulix-convert: " + Expand(message, dir) + "\n");
     EXPECT_EQ(Names(dir.Path()), std::set<std::string>{"in.bin"});
 }
+
+constexpr const char* FullDevice = "/dev/full is Linux's device file";
 
 INSTANTIATE_TEST_SUITE_P(
     , FailureMessage,
@@ -522,45 +567,62 @@ INSTANTIATE_TEST_SUITE_P(
         MessageCase{"MissingInput",
                     {"{d}/missing.bin"},
                     "{d}/missing.bin: cannot read the input: No such file or directory",
-                    {}},
-        MessageCase{"FolderAsInput", {"{d}", "{d}/out.C"}, "{d}: cannot read the input: Is a directory", {}},
+                    {},
+                    2},
+        MessageCase{
+            "FolderAsInput", {"{d}", "{d}/out.C"}, "{d}: cannot read the input: Is a directory", {}, 5},
         MessageCase{"FolderAsStandardInput",
                     {"-n", "x", "-", "{d}/out.C"},
                     "standard input: cannot read the input: Is a directory",
-                    FromStdin("{d}")},
+                    FromStdin("{d}"),
+                    0,
+                    "a folder as standard input is POSIX's"},
         MessageCase{"OutputInMissingFolder",
                     {"{d}/in.bin", "{d}/nowhere/out.C"},
                     "{d}/nowhere/out.C: cannot create the output: No such file or directory",
-                    {}},
+                    {},
+                    3},
         MessageCase{"FolderAsOutput",
                     {"-n", "x", "{d}/in.bin", "{d}/"},
                     "{d}/: cannot create the output: Is a directory",
-                    {}},
+                    {},
+                    5},
         MessageCase{"OutputThroughAFile",
                     {"{d}/in.bin", "{d}/in.bin/out.C"},
                     "{d}/in.bin/out.C: cannot create the output: Not a directory",
-                    {}},
+                    {},
+                    3},
         MessageCase{"FullDevice",
                     {"{d}/in.bin", "/dev/full"},
                     "/dev/full: cannot write the output: No space left on device",
-                    {}},
+                    {},
+                    0,
+                    FullDevice},
         MessageCase{"FullStandardOutput",
                     {"-n", "x", "{d}/in.bin", "-"},
                     "standard output: cannot write the output: No space left on device",
-                    ToStdout("/dev/full")},
+                    ToStdout("/dev/full"),
+                    0,
+                    FullDevice},
         MessageCase{"HeaderInMissingFolder",
                     {"--header", "{d}/nowhere/in.h", "{d}/in.bin"},
                     "{d}/nowhere/in.h: cannot create the header: No such file or directory",
-                    {}},
+                    {},
+                    3},
         MessageCase{"HeaderOnFullDevice",
                     {"--header", "/dev/full", "{d}/in.bin"},
                     "/dev/full: cannot write the header: No space left on device",
-                    {}}),
+                    {},
+                    0,
+                    FullDevice}),
     [](const testing::TestParamInfo<MessageCase>& info) { return std::string(info.param.name); });
 
 // Standard output is checked as the run ends, whatever it wrote there: a line that never reached it is a
 // failure, told once, 2 for a read-back (whose 1 says "differ") and 1 otherwise.
 TEST(Cli, AFailedWriteToStandardOutputIsToldOnEveryPath) {
+#ifdef _WIN32
+    GTEST_SKIP() << "/dev/full is Linux's device file";
+#else
     TempDir dir;
     WriteFile(dir / "in.bin", "abc");
     WriteFile(dir / "other.bin", "abd");
@@ -586,6 +648,7 @@ TEST(Cli, AFailedWriteToStandardOutputIsToldOnEveryPath) {
         EXPECT_EQ(run.status, c.status);
         EXPECT_EQ(run.err, c.err);
     }
+#endif
 }
 
 TEST(Cli, VersionAndHelp) {
@@ -599,6 +662,7 @@ TEST(Cli, VersionAndHelp) {
         << help.out;
     for (const char* option : {"--width", "--name", "--const", "--header", "--version"})
         EXPECT_NE(help.out.find(option), std::string::npos) << option;
+    EXPECT_TRUE(Names(dir.Path()).empty());
 }
 
 }  // namespace

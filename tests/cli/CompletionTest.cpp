@@ -27,6 +27,9 @@ void PrintTo(const CompletionCase& c, std::ostream* os) {
 class Completion : public testing::TestWithParam<CompletionCase> {};
 
 TEST_P(Completion, Offers) {
+#ifdef _WIN32
+    GTEST_SKIP() << "bash's completion is POSIX's";
+#else
     const CompletionCase& c = GetParam();
     if (!std::filesystem::exists(BashCompletion))
         GTEST_SKIP() << "bash-completion is not installed";
@@ -47,6 +50,7 @@ TEST_P(Completion, Offers) {
     const std::string command = "bash --norc --noprofile '" + (dir / "complete.sh") + "' 2>&1";
     ASSERT_EQ(std::system(command.c_str()), 0);
     EXPECT_EQ(ReadFile(dir / "offers"), c.offers);
+#endif
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -23,7 +23,7 @@ struct Variant {
 // The using file: reads the input and compares it with the array's elements, least significant byte
 // first; with a header it checks the element count too. Without one it declares the array itself, with
 // the C linkage the source gives it.
-std::string Checker(const Variant& v, const std::string& type) {
+[[maybe_unused]] std::string Checker(const Variant& v, const std::string& type) {
     const std::string qualified = (v.constant ? "const " : "") + type;
     std::string text = "#include <stdio.h>\n";
     if (v.header)
@@ -53,6 +53,9 @@ std::string Checker(const Variant& v, const std::string& type) {
 }
 
 TEST(Linkage, ConstAndHeaderOutputLinksFromCAndCxx) {
+#ifdef _WIN32
+    GTEST_SKIP() << "compiled by the build machine's C compiler (cc), which a Windows program does not have";
+#else
     TempDir dir;
     // Odd sizes leave partial last elements; the bytes cover every value.
     WriteFile(dir / "in.bin", RandomBytes(1001, 9) + Sequence(256));
@@ -87,10 +90,11 @@ TEST(Linkage, ConstAndHeaderOutputLinksFromCAndCxx) {
     WriteFile(dir / "build.sh", script);
     const std::string command = "sh '" + (dir / "build.sh") + "' 2>&1";
     EXPECT_EQ(std::system(command.c_str()), 0) << script;
+#endif
 }
 
 // Writes arrays a1 to a9 of 1 to 9 bytes at width w, each with its header, in dir.
-void WriteSizedArrays(const TempDir& dir, int w) {
+[[maybe_unused]] void WriteSizedArrays(const TempDir& dir, int w) {
     for (int n = 1; n <= 9; ++n) {
         const std::string name = "a" + std::to_string(n);
         WriteFile(dir / (name + ".bin"), Sequence(n));
@@ -103,8 +107,11 @@ void WriteSizedArrays(const TempDir& dir, int w) {
 // The header's byte size is a constant of C and C++ alike, usable in #if and in constant expressions,
 // and the element count stays as it was.
 TEST(Linkage, TheHeaderGivesTheInputsSizeInBytes) {
+#ifdef _WIN32
+    GTEST_SKIP() << "compiled by the build machine's C compiler (cc), which a Windows program does not have";
+#else
     std::string script = "set -e\n";
-    std::vector<std::unique_ptr<TempDir>> dirs;
+    std::vector<std::unique_ptr<TempDir> > dirs;
     for (const int w : {1, 2, 4}) {
         const TempDir& dir = *dirs.emplace_back(std::make_unique<TempDir>());
         WriteSizedArrays(dir, w);
@@ -128,10 +135,14 @@ TEST(Linkage, TheHeaderGivesTheInputsSizeInBytes) {
     WriteFile(*dirs[0] / "build.sh", script);
     const std::string command = "sh '" + (*dirs[0] / "build.sh") + "' 2>&1";
     EXPECT_EQ(std::system(command.c_str()), 0) << script;
+#endif
 }
 
 // Two headers of one file name in two folders, included together: each guard is its array's.
 TEST(Linkage, HeadersOfOneFileNameInTwoFoldersGoTogether) {
+#ifdef _WIN32
+    GTEST_SKIP() << "compiled by the build machine's C compiler (cc), which a Windows program does not have";
+#else
     TempDir dir;
     WriteFile(dir / "in.bin", "abc");
     std::string check;
@@ -149,11 +160,15 @@ TEST(Linkage, HeadersOfOneFileNameInTwoFoldersGoTogether) {
                                 "' && gcc -std=c99 -Wall -Werror -x c check.c icons/logo.C assets/logo.C"
                                 " -o check 2>&1 && ./check";
     EXPECT_EQ(std::system(command.c_str()), 0) << check;
+#endif
 }
 
 // On a target whose unsigned int has 16 bits, the header of a width-4 array stops the compilation
 // with its own message, and the header of a width-1 array compiles.
 TEST(Linkage, TheHeaderStopsWhereUnsignedIntIsNarrow) {
+#ifdef _WIN32
+    GTEST_SKIP() << "compiled by the build machine's avr-gcc, which a Windows program does not have";
+#else
     if (std::system("command -v avr-gcc >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "avr-gcc (gcc-avr, avr-libc) is not installed";
     for (const int w : {4, 1}) {
@@ -178,6 +193,7 @@ TEST(Linkage, TheHeaderStopsWhereUnsignedIntIsNarrow) {
             EXPECT_EQ(status, 0) << out;
         }
     }
+#endif
 }
 
 }  // namespace

@@ -4,10 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#include "convert/WindowsErrorCodes.h"
+#else
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 #include <algorithm>
 #include <csignal>
 #include <string>
@@ -21,6 +25,13 @@ namespace tabulix::test {
 namespace {
 
 namespace fs = std::filesystem;
+
+// The device that takes any bytes and keeps none.
+#ifdef _WIN32
+const std::string NullDevice = "\\\\.\\NUL";
+#else
+const std::string NullDevice = "/dev/null";
+#endif
 
 // 21 bytes: three rows at width 1, two at width 2, one at width 4 (its last element padded).
 const std::string Letters = "abcdefghijklmnopqrstu";
@@ -68,6 +79,7 @@ TEST_P(Checks, TellsWhereTheTextFirstDiffers) {
     for (std::size_t at; (at = out.find("INPUT")) != std::string::npos;)
         out.replace(at, 5, dir / "in.bin");
     EXPECT_EQ(run.out, c.status == 0 ? "" : dir / "s.C" + ":" + out + "\n");
+    EXPECT_EQ(Names(dir.Path()), (std::set<std::string>{"in.bin", "s.C"}));
 }
 
 std::string With(std::string bytes, std::size_t at, char c) {
@@ -80,7 +92,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         CheckCase{"MatchWidth1", Letters, {"-w1"}, Letters, 0, ""},
         CheckCase{"MatchWidth2LfConst", Letters, {"-w2", "--const", "--line-ends", "lf"}, Letters, 0, ""},
-        CheckCase{"MatchWidth4Linkage", Letters, {"--header", "/dev/null"}, Letters, 0, ""},
+        CheckCase{"MatchWidth4Linkage", Letters, {"--header", NullDevice}, Letters, 0, ""},
         CheckCase{"MatchEmpty", "", {"-w2"}, "", 0, ""},
         // The last element's padding reads as zeros, whether the file holds them or not.
         CheckCase{"MatchPaddingGivenAsZeros", Letters, {}, Letters + '\0', 0, ""},
@@ -177,10 +189,14 @@ TEST(Check, TheWindowsFiles) {
     const CliRun piped = RunCli(dir, {"--check", dir / "logo.bin", "-"}, FromStdin(dir / "logo.C"));
     EXPECT_EQ(piped.status, 1);
     EXPECT_EQ(piped.out.substr(0, 18), "standard input:64:") << piped.out;
+    EXPECT_EQ(Names(dir.Path()), (std::set<std::string>{"logo.bin", "logo.C"}));
 }
 
 // Neither file is read further than the first difference: both are pipes that stay open.
 TEST(Check, StopsAtTheFirstDifference) {
+#ifdef _WIN32
+    GTEST_SKIP() << "FIFOs and alarm() are POSIX's";
+#else
     TempDir dir;
     const std::string bytes = RandomBytes(100000, 3);
     const std::string source = SourceFor(dir, bytes, {"-w1"});
@@ -197,6 +213,7 @@ TEST(Check, StopsAtTheFirstDifference) {
         RunCli(dir, {"--check", dir / "in.fifo", dir / "s.fifo"}, InChild([] { ::alarm(60); }));
     EXPECT_EQ(run.status, 1) << run.err;
     EXPECT_NE(run.out.find(":2: element 0 is "), std::string::npos) << run.out;
+#endif
 }
 
 // With the size, a file one byte short or long is told, also where that byte is a zero the last element
@@ -222,6 +239,7 @@ TEST(Check, WithTheSizeEveryOtherLengthIsTold) {
                     EXPECT_EQ(RunCli(dir, {"--check", dir / "in.bin", dir / "s.C"}).status,
                               file == bytes ? 0 : 1);
                 }
+                EXPECT_EQ(Names(dir.Path()), (std::set<std::string>{"in.bin", "s.C"}));
             }
         }
     }
@@ -233,6 +251,9 @@ struct RefusedCase {
     std::string text;               // s.C
     int status;
     std::string err;
+    const char* posixOnly = nullptr;  // why the case is POSIX's by nature, where it is
+    // On Windows: the system's error that gives the cause (the text after the last ": "), where one does.
+    unsigned long windowsError = 0;
 };
 
 void PrintTo(const RefusedCase& c, std::ostream* os) {
@@ -244,12 +265,20 @@ class Refused : public testing::TestWithParam<RefusedCase> {};
 // Nothing is written, and an existing OUTPUT keeps its bytes.
 TEST_P(Refused, WithTheLineAndColumnOrTheCause) {
     const RefusedCase& c = GetParam();
+#ifdef _WIN32
+    if (c.posixOnly)
+        GTEST_SKIP() << c.posixOnly;
+#endif
     TempDir dir;
     WriteFile(dir / "s.C", c.text);
     WriteFile(dir / "in.bin", "abc");
     WriteFile(dir / "out.bin", "old");
     std::vector<std::string> args;
     std::string err = c.err;
+#ifdef _WIN32
+    if (c.windowsError != 0)
+        err = err.substr(0, err.rfind(": ") + 2) + WindowsErrorText(c.windowsError) + "\n";
+#endif
     for (std::string a : c.args) {
         for (std::size_t at; (at = a.find("{d}")) != std::string::npos;)
             a.replace(at, 3, dir.Path().string());
@@ -313,17 +342,23 @@ INSTANTIATE_TEST_SUITE_P(
                     {"--check", "{d}/in.bin", "{d}/none.C"},
                     "",
                     2,
-                    "tabulix-convert: {d}/none.C: cannot read the source: No such file or directory\n"},
+                    "tabulix-convert: {d}/none.C: cannot read the source: No such file or directory\n",
+                    nullptr,
+                    2},
         RefusedCase{"CheckSourceIsAFolder",
                     {"--check", "{d}/in.bin", "{d}"},
                     "",
                     2,
-                    "tabulix-convert: {d}: cannot read the source: Is a directory\n"},
+                    "tabulix-convert: {d}: cannot read the source: Is a directory\n",
+                    nullptr,
+                    5},
         RefusedCase{"CheckMissingInput",
                     {"--check", "{d}/none.bin", "{d}/s.C"},
                     Abc2,
                     2,
-                    "tabulix-convert: {d}/none.bin: cannot read the input: No such file or directory\n"},
+                    "tabulix-convert: {d}/none.bin: cannot read the input: No such file or directory\n",
+                    nullptr,
+                    2},
         RefusedCase{"ExtractDamaged",
                     {"--extract", "{d}/s.C", "{d}/out.bin"},
                     Abc2.substr(0, 25) + "a,",
@@ -354,12 +389,16 @@ INSTANTIATE_TEST_SUITE_P(
                     {"--extract", "{d}/s.C", "/dev/full"},
                     Abc2,
                     1,
-                    "tabulix-convert: /dev/full: cannot write the output: No space left on device\n"}),
+                    "tabulix-convert: /dev/full: cannot write the output: No space left on device\n",
+                    "/dev/full is Linux's device file"}),
     [](const testing::TestParamInfo<RefusedCase>& info) { return std::string(info.param.name); });
 
 // A text whose first line never ends, from a pipe: refused once no array name could be that long, its
 // memory bounded, instead of read until memory runs out.
 TEST(Check, AFirstLineThatNeverEndsIsRefused) {
+#ifdef _WIN32
+    GTEST_SKIP() << "FIFOs and SIGPIPE are POSIX's";
+#else
     TempDir dir;
     WriteFile(dir / "in.bin", "abc");
     ASSERT_EQ(::mkfifo((dir / "s.fifo").c_str(), 0600), 0);
@@ -381,10 +420,14 @@ TEST(Check, AFirstLineThatNeverEndsIsRefused) {
                                            ": expected \"[]={\" and a line end: no array name is longer than "
                                            "131072 bytes\n")))
         << run.err;
+#endif
 }
 
 // The command a refusal ends with writes the text again, also where the paths need quoting for the shell.
 TEST(Check, TheCommandInARefusalWritesTheTextAgain) {
+#ifdef _WIN32
+    GTEST_SKIP() << "the command is quoted for a POSIX shell and run by one";
+#else
     TempDir dir;
     const fs::path folder = dir / "it's a folder";
     fs::create_directories(folder);
@@ -399,19 +442,23 @@ TEST(Check, TheCommandInARefusalWritesTheTextAgain) {
         refused.err.substr(at + said.size(), refused.err.size() - at - said.size() - 1);
     ASSERT_EQ(std::system(("'" TABULIX_CONVERT_EXE "' " + operands).c_str()), 0) << operands;
     EXPECT_EQ(RunCli(dir, {"--check", folder / "logo.bin", folder / "logo.C"}).status, 0);
+#endif
 }
 
 // Under an address-space limit from too small to enough, every run (reading back, and converting)
 // either succeeds or fails in the documented form ("FILE: cannot STEP: Cannot allocate memory"), never with a
 // bare exception or a crash.
 TEST(OutOfMemory, EveryRunTellsItInTheDocumentedForm) {
+#ifdef _WIN32
+    GTEST_SKIP() << "an address-space limit (RLIMIT_AS) on the child is POSIX's";
+#else
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "the sanitizer's shadow memory does not fit under an address-space limit";
 #endif
     TempDir dir;
     WriteFile(dir / "in.bin", RandomBytes(100'000, 3));
     WriteFile(dir / "s.C", SourceFor(dir, RandomBytes(100'000, 3), {"-w", "1"}));
-    const std::vector<std::vector<std::string>> runs = {
+    const std::vector<std::vector<std::string> > runs = {
         {"--check", dir / "in.bin", dir / "s.C"},
         {"--extract", dir / "s.C", dir / "out.bin"},
         {"--header", dir / "out.h", dir / "in.bin", dir / "out.C"}};
@@ -439,6 +486,7 @@ TEST(OutOfMemory, EveryRunTellsItInTheDocumentedForm) {
         }
         EXPECT_TRUE(succeeded);
     }
+#endif
 }
 
 TEST(Extract, GivesTheBytesBackAtEveryWidthWithAndWithoutSize) {
@@ -464,6 +512,7 @@ TEST(Extract, GivesTheBytesBackAtEveryWidthWithAndWithoutSize) {
                 RunCli(dir, {"--extract", "--size", std::to_string(size), "-", "-"}, FromStdin(dir / "s.C"));
             ASSERT_EQ(run.status, 0) << run.err;
             EXPECT_TRUE(run.out == bytes);
+            EXPECT_EQ(Names(dir.Path()), (std::set<std::string>{"s.C", "out.bin"}));
         }
     }
 }
