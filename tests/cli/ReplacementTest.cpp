@@ -3,8 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#endif
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -13,20 +16,39 @@
 #include <optional>
 #include <thread>
 
-#include "Nobody.h"
 #include "RunCli.h"
+#ifdef _WIN32
+#include "convert/WindowsErrorCodes.h"
+#else
+#include "Nobody.h"
 #include "SmallFileSystem.h"
+#endif
 
 namespace tabulix::test {
 namespace {
 
 namespace fs = std::filesystem;
 
+constexpr int CannotDrop = 125;
+#ifdef _WIN32
+// The changes a POSIX child makes before the converter starts. A case that needs one is POSIX's and is
+// skipped on Windows before it runs; but for the drop, which a read-only file needs none of there (no
+// user passes over the attribute), so it changes nothing.
+void DropPrivilege() {}
+[[noreturn]] void PosixOnly() {
+    throw std::logic_error("a change to a POSIX child, run on Windows");
+}
+void LimitFileSize(std::uint64_t) {
+    PosixOnly();
+}
+void FailCall(const std::string&, const std::string&, int) {
+    PosixOnly();
+}
+#else
 // Runs the rest of the child as an unprivileged user where the tests run as root (root may read and
 // write any file). The child has entered the test's folder and opened the converter before, so the
 // folders above may be closed to that user. Where the user cannot be taken (a user namespace that maps
 // no other user), the child ends with CannotDrop.
-constexpr int CannotDrop = 125;
 void DropPrivilege() {
     if (!BecomeNobody())
         ::_exit(CannotDrop);
@@ -42,6 +64,7 @@ mode_t Mode(const std::string& path) {
     struct stat st {};
     return ::lstat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
 }
+#endif
 
 // A folder holding a 100 kB input and old versions of an output and its header. The converter runs in
 // it, so names are short.
@@ -51,13 +74,15 @@ struct Scene {
         WriteFile(dir / "out.C", "old text\n");
         WriteFile(dir / "out.h", "old header\n");
     }
+    // On Windows inChild is never more than DropPrivilege (see there).
     CliRun Run(const std::vector<std::string>& args, const std::function<void()>& inChild = {}) const {
-        return RunCli(dir, args, InChild([&] {
-                          if (::chdir(dir.Path().c_str()) != 0)
-                              ::_exit(123);
-                          if (inChild)
-                              inChild();
-                      }));
+        CliStreams streams = InFolder(dir);
+#ifdef _WIN32
+        static_cast<void>(inChild);
+#else
+        streams.inChild = inChild;
+#endif
+        return RunCli(dir, args, streams);
     }
     void ExpectUntouched() const {
         EXPECT_EQ(ReadFile(dir / "out.C"), "old text\n");
@@ -73,7 +98,21 @@ struct FailureCase {
     std::function<void()> inChild;
     fs::perms inputMode, outputMode;  // what the test leaves the files (the folder is open to all)
     std::string message;              // after "tabulix-convert: "
+    // Why the case is POSIX's by nature, where it is; else on Windows the system's error that gives the
+    // cause (the text after the last ": ").
+    const char* posixOnly = nullptr;
+    unsigned long windowsError = 0;
 };
+
+// The text after the last ": " of message (the cause) as Windows tells error.
+[[maybe_unused]] std::string WithWindowsCause(const std::string& message, unsigned long error) {
+#ifdef _WIN32
+    return message.substr(0, message.rfind(": ") + 2) + WindowsErrorText(error);
+#else
+    static_cast<void>(error);
+    return message;
+#endif
+}
 
 void PrintTo(const FailureCase& c, std::ostream* os) {
     *os << c.name;
@@ -87,6 +126,13 @@ constexpr fs::perms ReadWrite =
 
 TEST_P(FailedReplacement, LeavesTheOldFilesAndNoTemporaryFile) {
     const FailureCase& c = GetParam();
+#ifdef _WIN32
+    if (c.posixOnly)
+        GTEST_SKIP() << c.posixOnly;
+    const std::string message = WithWindowsCause(c.message, c.windowsError);
+#else
+    const std::string& message = c.message;
+#endif
     Scene scene;
     fs::permissions(scene.dir.Path(), fs::perms::all);
     fs::permissions(scene.dir / "in.bin", c.inputMode);
@@ -95,9 +141,11 @@ TEST_P(FailedReplacement, LeavesTheOldFilesAndNoTemporaryFile) {
     if (run.status == CannotDrop)
         GTEST_SKIP() << "cannot become user nobody here (setuid fails, as in a user namespace)";
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, "tabulix-convert: " + c.message + "\n");
+    EXPECT_EQ(run.err, "tabulix-convert: " + message + "\n");
     scene.ExpectUntouched();
 }
+
+constexpr const char* SizeLimit = "a process's file size limit (RLIMIT_FSIZE) is POSIX's";
 
 INSTANTIATE_TEST_SUITE_P(
     , FailedReplacement,
@@ -108,47 +156,55 @@ INSTANTIATE_TEST_SUITE_P(
                     [] { LimitFileSize(1000); },
                     ReadWrite,
                     ReadWrite,
-                    "out.C: cannot write the output: File too large"},
+                    "out.C: cannot write the output: File too large",
+                    SizeLimit},
         FailureCase{"SizeLimitRefusesAWrite",
                     {"in.bin", "out.C"},
                     [] { LimitFileSize(1024); },
                     ReadWrite,
                     ReadWrite,
-                    "out.C: cannot write the output: File too large"},
+                    "out.C: cannot write the output: File too large",
+                    SizeLimit},
         // The header is complete, but it goes in only with a complete OUTPUT.
         FailureCase{"HeaderWaitsForTheOutput",
                     {"--header", "out.h", "in.bin", "out.C"},
                     [] { LimitFileSize(1000); },
                     ReadWrite,
                     ReadWrite,
-                    "out.C: cannot write the output: File too large"},
+                    "out.C: cannot write the output: File too large",
+                    SizeLimit},
         // Read as it is written, an endless input ends at the limit like a full disk.
         FailureCase{"EndlessInput",
                     {"--header", "out.h", "-w1", "/dev/zero", "out.C"},
                     [] { LimitFileSize(3 << 20); },
                     ReadWrite,
                     ReadWrite,
-                    "out.C: cannot write the output: File too large"},
+                    "out.C: cannot write the output: File too large",
+                    SizeLimit},
         // The read fails once the outputs are being written (reading this file fails at its start).
         FailureCase{"InputFailsAsTheOutputIsWritten",
                     {"--header", "out.h", "-n", "x", "/proc/self/mem", "out.C"},
                     {},
                     ReadWrite,
                     ReadWrite,
-                    "/proc/self/mem: cannot read the input: Input/output error"},
+                    "/proc/self/mem: cannot read the input: Input/output error",
+                    "/proc is Linux's"},
         FailureCase{"UnreadableInput",
                     {"--header", "out.h", "in.bin", "out.C"},
                     DropPrivilege,
                     fs::perms::none,
                     ReadWrite,
-                    "in.bin: cannot read the input: Permission denied"},
+                    "in.bin: cannot read the input: Permission denied",
+                    "a file no mode lets its owner read is POSIX's"},
         // Writing in place would be refused, so replacing through the open folder is refused too.
         FailureCase{"ReadOnlyOutput",
                     {"in.bin", "out.C"},
                     DropPrivilege,
                     ReadWrite,
                     fs::perms::all & ~WriteBits,
-                    "out.C: cannot create the output: Permission denied"}),
+                    "out.C: cannot create the output: Permission denied",
+                    nullptr,
+                    5}),  // ERROR_ACCESS_DENIED
     [](const testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
 
 // Short texts as they are, long ones by size and a hash, so that a difference stays readable.
@@ -164,10 +220,15 @@ std::map<std::string, std::string> Snapshot(const fs::path& folder) {
     std::map<std::string, std::string> seen;
     for (const auto& entry : fs::recursive_directory_iterator(folder)) {
         const std::string name = entry.path().lexically_relative(folder).string();
+#ifdef _WIN32
+        // What of a file's permissions a test can see: whether it is read-only.
+        const std::string owner = " mode " + std::to_string(static_cast<int>(entry.status().permissions()));
+#else
         struct stat st {};
         ::lstat(entry.path().c_str(), &st);
         const std::string owner = " mode " + std::to_string(st.st_mode & 07777) + " owner " +
                                   std::to_string(st.st_uid) + ":" + std::to_string(st.st_gid);
+#endif
         if (entry.is_symlink())
             seen[name] = "link to " + fs::read_symlink(entry.path()).string();
         else if (entry.is_directory())
@@ -199,6 +260,7 @@ struct KeptCase {
     std::string err;
     std::map<std::string, Written> written;  // every other name keeps what it was
     bool asAnotherUser = false;              // the case needs root to set it up
+    const char* posixOnly = nullptr;         // why the case is POSIX's by nature, where it is
 };
 
 void PrintTo(const KeptCase& c, std::ostream* os) {
@@ -209,8 +271,13 @@ class NothingLost : public testing::TestWithParam<KeptCase> {};
 
 TEST_P(NothingLost, OnlyTheNamedFilesChange) {
     const KeptCase& c = GetParam();
+#ifdef _WIN32
+    if (c.posixOnly)
+        GTEST_SKIP() << c.posixOnly;
+#else
     if (c.asAnotherUser && ::geteuid() != 0)
         GTEST_SKIP() << "files of another user need root to set up";
+#endif
     Scene scene;
     fs::permissions(scene.dir.Path(), fs::perms::all);
     if (c.prepare)
@@ -239,10 +306,16 @@ TEST_P(NothingLost, OnlyTheNamedFilesChange) {
 }
 
 void AppendToAllC() {
+#ifdef _WIN32
+    PosixOnly();
+#else
     const int fd = ::open("all.c", O_WRONLY | O_APPEND);
     if (fd < 0 || ::dup2(fd, STDOUT_FILENO) < 0)
         ::_exit(122);
+#endif
 }
+
+constexpr const char* Symlinks = "symbolic links are POSIX's (on Windows they need a privilege)";
 
 const std::string LongPath = [] {
     std::string path;
@@ -267,7 +340,9 @@ INSTANTIATE_TEST_SUITE_P(
                  {},
                  2,
                  Usage("--header must not name OUTPUT"),
-                 {}},
+                 {},
+                 false,
+                 Symlinks},
         KeptCase{"HeaderIsInput",
                  {},
                  {"--header", "in.bin", "in.bin", "fresh.c"},
@@ -297,7 +372,9 @@ INSTANTIATE_TEST_SUITE_P(
                  {},
                  2,
                  Usage("'in.bin' and 'link.C' are the same file"),
-                 {}},
+                 {},
+                 false,
+                 Symlinks},
         KeptCase{"OutputHardLinkedToInput",
                  [](const TempDir& d) { fs::create_hard_link(d / "in.bin", d / "hard.C"); },
                  {"in.bin", "hard.C"},
@@ -311,14 +388,18 @@ INSTANTIATE_TEST_SUITE_P(
                  {},
                  2,
                  Usage("'link.bin' and './out.C' are the same file"),
-                 {}},
+                 {},
+                 false,
+                 Symlinks},
         KeptCase{"ExtractOutputIsSource",
                  [](const TempDir& d) { fs::create_symlink("out.C", d / "fx.c"); },
                  {"--extract", "out.C", "fx.c"},
                  {},
                  2,
                  Usage("'out.C' and 'fx.c' are the same file"),
-                 {}},
+                 {},
+                 false,
+                 Symlinks},
         // Standard output is appended to, also when named by a path.
         KeptCase{"AppendToDevStdout",
                  [](const TempDir& d) { WriteFile(d / "all.c", "EARLIER\n"); },
@@ -326,14 +407,18 @@ INSTANTIATE_TEST_SUITE_P(
                  AppendToAllC,
                  0,
                  "",
-                 {{"all.c", {"EARLIER\n", "in.bin", "x"}}}},
+                 {{"all.c", {"EARLIER\n", "in.bin", "x"}}},
+                 false,
+                 "/dev/stdout is POSIX's"},
         KeptCase{"AppendToDevFd1",
                  [](const TempDir& d) { WriteFile(d / "all.c", "EARLIER\n"); },
                  {"-n", "x", "in.bin", "/dev/fd/1"},
                  AppendToAllC,
                  0,
                  "",
-                 {{"all.c", {"EARLIER\n", "in.bin", "x"}}}},
+                 {{"all.c", {"EARLIER\n", "in.bin", "x"}}},
+                 false,
+                 "/dev/fd is POSIX's"},
         // A dangling link is not written in place: its target is made through a temporary file there.
         KeptCase{"DanglingLink",
                  [](const TempDir& d) {
@@ -344,7 +429,9 @@ INSTANTIATE_TEST_SUITE_P(
                  {},
                  0,
                  "",
-                 {{"real/t.C", {"", "in.bin", "d"}}}},
+                 {{"real/t.C", {"", "in.bin", "d"}}},
+                 false,
+                 Symlinks},
         KeptCase{"DanglingLinkFailedWrite",
                  [](const TempDir& d) {
                      fs::create_directory(d / "real");
@@ -354,14 +441,18 @@ INSTANTIATE_TEST_SUITE_P(
                  [] { LimitFileSize(1000); },
                  1,
                  "tabulix-convert: d.C: cannot write the output: File too large\n",
-                 {}},
+                 {},
+                 false,
+                 Symlinks},
         KeptCase{"PathAsLongAsTheSystemTakes",
                  {},
                  {"in.bin", LongPath},
                  {},
                  0,
                  "",
-                 {{"out.C", {"", "in.bin", "out"}}}},
+                 {{"out.C", {"", "in.bin", "out"}}},
+                 false,
+                 "PATH_MAX (4096 bytes) is POSIX's"},
         // The header goes in first; when OUTPUT then cannot be replaced, the old header comes back
         // with its permissions.
         KeptCase{"OutputRefusedAfterTheHeader",
@@ -372,7 +463,9 @@ INSTANTIATE_TEST_SUITE_P(
                  [] { FailCall("renameat2", "out.C", EIO); },
                  1,
                  "tabulix-convert: out.C: cannot replace the output: Input/output error\n",
-                 {}},
+                 {},
+                 false,
+                 "a preloaded fault (tests/cli/FailCall.c) is POSIX's"},
         // Another user's file that the user may write: its replacement would be the user's own, so it
         // is refused rather than taken from its owner.
         KeptCase{"AnotherUsersFileIsNotTakenFromIt",
@@ -382,12 +475,16 @@ INSTANTIATE_TEST_SUITE_P(
                  1,
                  "tabulix-convert: out.C: cannot keep the owner and group: Operation not permitted\n",
                  {},
-                 true}),
+                 true,
+                 "user ids are POSIX's"}),
     [](const testing::TestParamInfo<KeptCase>& info) { return std::string(info.param.name); });
 
 // Once both files are in place, the old header's copy cannot be removed: the run says where it is left,
 // and fails.
 TEST(Replacement, ACleanupThatFailsAfterTheFilesAreInPlaceIsTold) {
+#ifdef _WIN32
+    GTEST_SKIP() << "a preloaded fault (tests/cli/FailCall.c) is POSIX's";
+#else
     Scene scene;
     const CliRun run =
         scene.Run({"--header", "out.h", "in.bin", "out.C"}, [] { FailCall("unlinkat", ".out.h.", EROFS); });
@@ -401,9 +498,13 @@ TEST(Replacement, ACleanupThatFailsAfterTheFilesAreInPlaceIsTold) {
     EXPECT_EQ(ReadFile(scene.dir / left), "old header\n");
     const std::string job = JobText(scene.dir, scene.dir / "in.bin", 4, "out.C");
     EXPECT_TRUE(ReadFile(scene.dir / "out.C").ends_with(job.substr(job.find('\n') + 1)));
+#endif
 }
 
 TEST(FullFileSystem, LeavesTheOldOutputAndNoTemporaryFile) {
+#ifdef _WIN32
+    GTEST_SKIP() << "a small file system of the test's own is a tmpfs in a mount namespace, Linux's";
+#else
     TempDir dir;
     WriteFile(dir / "in.bin", RandomBytes(100'000, 6));
     fs::create_directory(dir / "full");
@@ -432,8 +533,10 @@ TEST(FullFileSystem, LeavesTheOldOutputAndNoTemporaryFile) {
                                          ": cannot write the output: No space left on device\n");
     EXPECT_EQ(ReadFile(dir / "old"), "old text\n");
     EXPECT_EQ(ReadFile(dir / "names"), "filler\nout.C\n");
+#endif
 }
 
+#ifndef _WIN32
 struct SignalCase {
     const char* name;
     int signal;           // 0: the reader goes away instead
@@ -510,8 +613,12 @@ INSTANTIATE_TEST_SUITE_P(
                     SignalCase{"IllSent", SIGILL, false}, SignalCase{"Trap", SIGTRAP, false},
                     SignalCase{"BadSystemCall", SIGSYS, false}, SignalCase{"HangUpUnderNohup", SIGHUP, true}),
     [](const testing::TestParamInfo<SignalCase>& info) { return std::string(info.param.name); });
+#endif
 
 TEST(Replacement, AFailedAppendToStandardOutputKeepsWhatWasThere) {
+#ifdef _WIN32
+    GTEST_SKIP() << "a process's file size limit (RLIMIT_FSIZE) is POSIX's";
+#else
     // Standard output is written directly; after a short write only this run's text is cut back.
     Scene scene;
     const std::string before(1000, 'x');
@@ -528,6 +635,7 @@ TEST(Replacement, AFailedAppendToStandardOutputKeepsWhatWasThere) {
     EXPECT_EQ(after.substr(0, before.size()), before);
     EXPECT_LE(after.size(), 1500u);
     EXPECT_EQ((after.size() - before.size()) % 128, 0u);  // whole 128-byte blocks of the new text
+#endif
 }
 
 // INPUT is read as the text is written, and standard output is written directly: where that is INPUT's
@@ -536,45 +644,36 @@ TEST(Replacement, AFailedAppendToStandardOutputKeepsWhatWasThere) {
 TEST(Replacement, StandardOutputOnTheInputIsRefused) {
     Scene scene;
     const std::string input = ReadFile(scene.dir / "in.bin");
-    const auto appendedTo = [](const char* path, int stream) {
-        return [=] {
-            const int fd = ::open(path, O_WRONLY | O_APPEND);
-            if (fd < 0 || ::dup2(fd, stream) < 0)
-                ::_exit(122);
-        };
-    };
-    const auto readFrom = [](const char* path) {
-        return [=] {
-            const int fd = ::open(path, O_RDONLY);
-            if (fd < 0 || ::dup2(fd, STDIN_FILENO) < 0)
-                ::_exit(122);
-        };
-    };
+    const std::string inBin = scene.dir / "in.bin";
+    CliStreams appendedToStdout = InFolder(scene.dir);
+    appendedToStdout.stdoutPath = inBin;
+    appendedToStdout.stdoutAppends = true;
+    CliStreams fromAndToIt = appendedToStdout;
+    fromAndToIt.stdinPath = inBin;
+    CliStreams appendedToStderr = InFolder(scene.dir);
+    appendedToStderr.stderrPath = inBin;
     const struct {
         const char* name;
         std::vector<std::string> args;
-        std::function<void()> inChild;
+        CliStreams streams;
         std::string why;
     } cases[] = {
         {"StandardOutput",
          {"-n", "x", "in.bin", "-"},
-         appendedTo("in.bin", STDOUT_FILENO),
+         appendedToStdout,
          "'in.bin' and standard output are the same file"},
         {"FromStandardInput",
          {"-n", "x", "-", "-"},
-         [=] {
-             appendedTo("in.bin", STDOUT_FILENO)();
-             readFrom("in.bin")();
-         },
+         fromAndToIt,
          "standard input and standard output are the same file"},
         {"OutputNamingTheStandardError",
          {"in.bin", "in.bin"},
-         appendedTo("in.bin", STDERR_FILENO),
+         appendedToStderr,
          "'in.bin' and 'in.bin' are the same file"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const CliRun run = scene.Run(c.args, c.inChild);
+        const CliRun run = RunCli(scene.dir, c.args, c.streams);
         EXPECT_EQ(run.status, 2);
         const std::string after = ReadFile(scene.dir / "in.bin");
         ASSERT_TRUE(after.starts_with(input));
@@ -587,6 +686,9 @@ TEST(Replacement, StandardOutputOnTheInputIsRefused) {
 }
 
 TEST(Replacement, KeepsTheModeOfAReplacedFileAndGivesANewOneTheUsualMode) {
+#ifdef _WIN32
+    GTEST_SKIP() << "file modes and the umask are POSIX's";
+#else
     Scene scene;
     fs::permissions(scene.dir / "out.C",
                     fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_read);
@@ -598,8 +700,10 @@ TEST(Replacement, KeepsTheModeOfAReplacedFileAndGivesANewOneTheUsualMode) {
     EXPECT_EQ(Mode(scene.dir / "out.C"), 0604u);
     EXPECT_EQ(Mode(scene.dir / "fresh.C"), 0640u);
     EXPECT_EQ(Names(scene.dir.Path()), (std::set<std::string>{"in.bin", "out.C", "out.h", "fresh.C"}));
+#endif
 }
 
+#ifndef _WIN32
 // What a shell command prints, or nothing where it fails.
 std::optional<std::string> Output(const std::string& command, const TempDir& dir) {
     const std::string out = dir.Path().string() + ".command";
@@ -608,11 +712,15 @@ std::optional<std::string> Output(const std::string& command, const TempDir& dir
     fs::remove(out);
     return status == 0 ? std::optional(text) : std::nullopt;
 }
+#endif
 
 // What makes up a file's permissions on Linux: its mode, ACL and extended attributes (owner and group in
 // the cases of another user's file above). A replaced file keeps them all, and gets none that it did
 // not have, not even the ACL the folder's default gives new files.
 TEST(Replacement, KeepsTheAccessControlListAndExtendedAttributes) {
+#ifdef _WIN32
+    GTEST_SKIP() << "POSIX ACLs and extended attributes (setfacl, setfattr) are Linux's";
+#else
     Scene scene;
     const std::string in = "cd '" + scene.dir.Path().string() + "' && ";
     fs::create_directory(scene.dir / "shared");
@@ -637,29 +745,16 @@ TEST(Replacement, KeepsTheAccessControlListAndExtendedAttributes) {
     }
     EXPECT_EQ(Output(permissions, scene.dir), before);
     EXPECT_EQ(Names(scene.dir.Path() / "shared"), std::set<std::string>{"plain.C"});
+#endif
 }
 
 // Starts the converter in folder without waiting for it.
-pid_t StartCli(const TempDir& folder, const std::vector<std::string>& args) {
-    const pid_t child = ::fork();
-    if (child == 0) {
-        const int null = ::open("/dev/null", O_RDWR | O_CLOEXEC);
-        if (::chdir(folder.Path().c_str()) != 0 || null < 0 || ::dup2(null, STDOUT_FILENO) < 0 ||
-            ::dup2(null, STDERR_FILENO) < 0)
-            ::_exit(123);
-        std::vector<char*> argv{const_cast<char*>(TABULIX_CONVERT_EXE)};
-        for (const auto& a : args)
-            argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        ::execv(TABULIX_CONVERT_EXE, argv.data());
-        ::_exit(127);
-    }
-    return child;
+StartedProgram StartCli(const TempDir& folder, const std::vector<std::string>& args) {
+    return StartProgram(ConverterPath(), args, folder.Path());
 }
 
-int ExitStatus(pid_t child) {
-    int raw = 0;
-    return ::waitpid(child, &raw, 0) == child && WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+int ExitStatus(StartedProgram&& child) {
+    return child.Wait();
 }
 
 // Another program swaps OUTPUT with another file, over and over, while the converter checks and replaces
@@ -667,6 +762,9 @@ int ExitStatus(pid_t child) {
 // stay as they were (read through descriptors kept open on them), and each name ends with an old text
 // or a whole array.
 TEST(Replacement, AFileSwappedUnderTheChecksIsNeverWrittenInPlace) {
+#ifdef _WIN32
+    GTEST_SKIP() << "an exchange of two names (renameat2 RENAME_EXCHANGE) is Linux's";
+#else
     Scene scene;
     const std::string array = JobText(scene.dir, scene.dir / "in.bin", 4, "out.C");
     int failed = 0;
@@ -708,6 +806,7 @@ TEST(Replacement, AFileSwappedUnderTheChecksIsNeverWrittenInPlace) {
         EXPECT_EQ(Names(scene.dir.Path()), (std::set<std::string>{"b.C", "in.bin", "out.C", "out.h"}));
     }
     EXPECT_LT(failed, 40);
+#endif
 }
 
 // Two runs with different inputs write the same OUTPUT and header at the same moment, many times: each
@@ -723,10 +822,10 @@ TEST(Replacement, TwoRunsAtOnceLeaveOneRunsPair) {
     }
     for (int round = 0; round < 150; ++round) {
         SCOPED_TRACE(round);
-        const pid_t first = StartCli(scene.dir, {"--header", "out.h", "a.bin", "out.C"});
-        const pid_t second = StartCli(scene.dir, {"--header", "out.h", "b.bin", "out.C"});
-        ASSERT_EQ(ExitStatus(first), 0);
-        ASSERT_EQ(ExitStatus(second), 0);
+        StartedProgram first = StartCli(scene.dir, {"--header", "out.h", "a.bin", "out.C"});
+        StartedProgram second = StartCli(scene.dir, {"--header", "out.h", "b.bin", "out.C"});
+        ASSERT_EQ(ExitStatus(std::move(first)), 0);
+        ASSERT_EQ(ExitStatus(std::move(second)), 0);
         const std::string header = ReadFile(scene.dir / "out.h");
         const std::size_t size = header.find("#define OUT_SIZE ");
         ASSERT_NE(size, std::string::npos) << header;
@@ -740,6 +839,9 @@ TEST(Replacement, TwoRunsAtOnceLeaveOneRunsPair) {
 }
 
 TEST(Replacement, ThroughASymbolicLinkTheTargetGetsTheText) {
+#ifdef _WIN32
+    GTEST_SKIP() << "symbolic links are POSIX's (on Windows they need a privilege)";
+#else
     Scene scene;
     fs::create_directory(scene.dir / "real");
     WriteFile(scene.dir / "real/target.C", "old\n");
@@ -750,6 +852,7 @@ TEST(Replacement, ThroughASymbolicLinkTheTargetGetsTheText) {
     EXPECT_TRUE(ReadFile(scene.dir / "real/target.C") ==
                 JobText(scene.dir, scene.dir / "in.bin", 4, "link.C"));
     EXPECT_EQ(Names(scene.dir.Path() / "real"), std::set<std::string>{"target.C"});
+#endif
 }
 
 // A file whose new text is the text it holds is left alone, its time and inode too, so that a build
@@ -758,6 +861,21 @@ TEST(Replacement, AFileThatWouldGetTheTextItHoldsIsLeftAlone) {
     Scene scene;
     const std::vector<std::string> args{"--header", "out.h", "in.bin", "out.C"};
     ASSERT_EQ(scene.Run(args).status, 0);
+#ifdef _WIN32
+    // Windows' file ids are not the runtime's: a file left alone keeps the time set on it long ago,
+    // which a replacement (a new file) or a write would not.
+    fs::file_time_type before[2]{};
+    const auto age = [&] {
+        for (int i = 0; i < 2; ++i) {
+            const fs::path file = scene.dir.Path() / (i == 0 ? "out.C" : "out.h");
+            fs::last_write_time(file, fs::file_time_type::clock::now() - std::chrono::hours(24 * 365 * 20));
+            before[i] = fs::last_write_time(file);
+        }
+    };
+    const auto kept = [&](int i) {
+        return fs::last_write_time(scene.dir.Path() / (i == 0 ? "out.C" : "out.h")) == before[i];
+    };
+#else
     struct stat before[2]{};
     const auto age = [&] {
         // A time long past, so that any write would show.
@@ -773,6 +891,7 @@ TEST(Replacement, AFileThatWouldGetTheTextItHoldsIsLeftAlone) {
         EXPECT_EQ(::stat((scene.dir / (i == 0 ? "out.C" : "out.h")).c_str(), &after), 0);
         return after.st_ino == before[i].st_ino && after.st_mtim.tv_sec == before[i].st_mtim.tv_sec;
     };
+#endif
     age();
     ASSERT_EQ(scene.Run(args).status, 0);
     EXPECT_TRUE(kept(0));
@@ -793,6 +912,9 @@ TEST(Replacement, AFileThatWouldGetTheTextItHoldsIsLeftAlone) {
 }
 
 TEST(Replacement, APipeIsWrittenDirectly) {
+#ifdef _WIN32
+    GTEST_SKIP() << "FIFOs are POSIX's";
+#else
     Scene scene;
     WriteFile(scene.dir / "in.bin", "abc");
     ASSERT_EQ(::mkfifo((scene.dir / "out.fifo").c_str(), 0600), 0);
@@ -807,6 +929,7 @@ TEST(Replacement, APipeIsWrittenDirectly) {
     EXPECT_EQ(std::string(text, static_cast<std::size_t>(std::max<ssize_t>(got, 0))),
               "unsigned int\tout[]={\r\n0x00636261};\r\n");
     EXPECT_TRUE(fs::is_fifo(scene.dir / "out.fifo"));
+#endif
 }
 
 }  // namespace

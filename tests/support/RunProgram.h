@@ -19,6 +19,8 @@ struct CliRun {
 struct CliStreams {
     std::string stdinPath;         // empty: the null device
     std::string stdoutPath;        // empty: collected into CliRun::out
+    bool stdoutAppends = false;    // stdoutPath is appended to (it must exist), not made anew
+    std::string stderrPath;        // appended to (it must exist); empty: collected into CliRun::err
     std::filesystem::path folder;  // where the child runs; empty: where the tests run
 #ifndef _WIN32
     // Run in the child just before the program starts, in the folder the child runs in; it may leave
@@ -59,6 +61,12 @@ inline CliStreams InChild(std::function<void()> change) {
 // its files).
 inline CliRun RunProgram(const std::filesystem::path& program, const std::vector<std::string>& args,
                          const CliStreams& streams, const std::filesystem::path& scratch);
+
+// A program started in folder, its standard streams on the null device, not waited for: several run at
+// once. Wait() gives its exit status (-1 where a POSIX signal ended it); it is waited for when it goes.
+class StartedProgram;
+inline StartedProgram StartProgram(const std::filesystem::path& program, const std::vector<std::string>& args,
+                                   const std::filesystem::path& folder);
 
 }  // namespace tabulix::test
 

@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "convert/WideText.h"
@@ -93,26 +94,35 @@ inline Handle OpenForChild(const std::string& path, DWORD access, DWORD disposit
     return h;
 }
 
+// The command line that starts program with args.
+inline std::wstring CommandLine(const std::filesystem::path& program, const std::vector<std::string>& args) {
+    std::wstring line = QuotedArgument(program.wstring());
+    for (const std::string& a : args)
+        line += L" " + QuotedArgument(WideFromUtf8(a));
+    return line;
+}
+
 }  // namespace detail
 
 inline CliRun RunProgram(const std::filesystem::path& program, const std::vector<std::string>& args,
                          const CliStreams& streams, const std::filesystem::path&) {
     using namespace detail;
-    std::wstring line = QuotedArgument(program.wstring());
-    for (const std::string& a : args)
-        line += L" " + QuotedArgument(WideFromUtf8(a));
+    std::wstring line = CommandLine(program, args);
     const Handle input =
         OpenForChild(streams.stdinPath.empty() ? "NUL" : streams.stdinPath, GENERIC_READ, OPEN_EXISTING);
     ChildPipe out, err;
-    Handle outFile;
+    Handle outFile, errFile;
     if (!streams.stdoutPath.empty())
-        outFile = OpenForChild(streams.stdoutPath, GENERIC_WRITE, CREATE_ALWAYS);
+        outFile = streams.stdoutAppends ? OpenForChild(streams.stdoutPath, FILE_APPEND_DATA, OPEN_EXISTING)
+                                        : OpenForChild(streams.stdoutPath, GENERIC_WRITE, CREATE_ALWAYS);
+    if (!streams.stderrPath.empty())
+        errFile = OpenForChild(streams.stderrPath, FILE_APPEND_DATA, OPEN_EXISTING);
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
     startup.hStdInput = input.Get();
     startup.hStdOutput = outFile.Get() ? outFile.Get() : out.writeEnd.Get();
-    startup.hStdError = err.writeEnd.Get();
+    startup.hStdError = errFile.Get() ? errFile.Get() : err.writeEnd.Get();
     PROCESS_INFORMATION process{};
     const std::wstring folder = streams.folder.wstring();
     if (!::CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr,
@@ -124,6 +134,7 @@ inline CliRun RunProgram(const std::filesystem::path& program, const std::vector
     out.writeEnd.Close();
     err.writeEnd.Close();
     outFile.Close();
+    errFile.Close();
     std::string errText;
     std::thread errReader([&] { errText = ReadAll(err.readEnd.Get()); });
     std::string outText = ReadAll(out.readEnd.Get());
@@ -132,6 +143,50 @@ inline CliRun RunProgram(const std::filesystem::path& program, const std::vector
     DWORD status = 0;
     ::GetExitCodeProcess(processHandle.Get(), &status);
     return CliRun{static_cast<int>(status), std::move(outText), std::move(errText)};
+}
+
+class StartedProgram {
+  public:
+    explicit StartedProgram(detail::Handle process) : process_(std::move(process)) {}
+    StartedProgram(StartedProgram&&) noexcept = default;
+    StartedProgram& operator=(StartedProgram&&) = delete;
+    ~StartedProgram() { Wait(); }
+
+    int Wait() {
+        if (process_.Get()) {
+            DWORD status = 0;
+            ::WaitForSingleObject(process_.Get(), INFINITE);
+            ::GetExitCodeProcess(process_.Get(), &status);
+            status_ = static_cast<int>(status);
+            process_.Close();
+        }
+        return status_;
+    }
+
+  private:
+    detail::Handle process_;
+    int status_ = -1;
+};
+
+inline StartedProgram StartProgram(const std::filesystem::path& program, const std::vector<std::string>& args,
+                                   const std::filesystem::path& folder) {
+    using namespace detail;
+    std::wstring line = CommandLine(program, args);
+    const Handle input = OpenForChild("NUL", GENERIC_READ, OPEN_EXISTING);
+    const Handle output = OpenForChild("NUL", GENERIC_WRITE, OPEN_EXISTING);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = input.Get();
+    startup.hStdOutput = output.Get();
+    startup.hStdError = output.Get();
+    PROCESS_INFORMATION process{};
+    if (!::CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                          folder.wstring().c_str(), &startup, &process))
+        throw std::runtime_error("cannot start " + program.string() + " (error " +
+                                 std::to_string(::GetLastError()) + ")");
+    ::CloseHandle(process.hThread);
+    return StartedProgram(Handle(process.hProcess));
 }
 
 }  // namespace tabulix::test
