@@ -367,19 +367,15 @@ TEST(Writes, ALargeInputAndItsHeader) {
 }
 
 TEST(Writes, LargeStandardInput) {
-#ifdef _WIN32
-    GTEST_SKIP() << "fed by a POSIX shell's pipeline (cat | tabulix-convert)";
-#else
     // Larger than any pipe's buffer and the reader's first allocation, through a pipe.
     TempDir dir;
     const std::string bytes = RandomBytes(300'001, 11);
     WriteFile(dir / "big.bin", bytes);
     const std::string job = JobText(dir, dir / "big.bin", 1, "big.C");
-    const std::string command = "cat '" + (dir / "big.bin") + "' | '" TABULIX_CONVERT_EXE "' -w1 -n big - '" +
-                                (dir / "piped.C") + "'";
-    ASSERT_EQ(std::system(command.c_str()), 0);
+    const CliRun run = RunCli(dir, {"-w1", "-n", "big", "-", dir / "piped.C"}, ThroughPipe(bytes));
+    ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_TRUE(ReadFile(dir / "piped.C") == job);
-#endif
+    EXPECT_EQ(Names(dir.Path()), (std::set<std::string>{"big.bin", "piped.C"}));
 }
 
 // Any file that can be read is read to its end, whatever its kind: what the shell gives for "<(...)",
@@ -420,54 +416,21 @@ TEST(Writes, AnyReadableInputToItsEnd) {
 // Standard output gets the text as it is made, as from any filter: the rows of the bytes that came are
 // there while the input is still open; only the last row waits for its end.
 TEST(Writes, StandardOutputGetsTheTextAsTheInputComes) {
-#ifdef _WIN32
-    GTEST_SKIP() << "its pipes are fork's and poll's";
-#else
     TempDir dir;
     WriteFile(dir / "p.bin", RandomBytes(100, 14));
     const std::string job = JobText(dir, dir / "p.bin", 1, "p.C");
     std::size_t rowsEnd = 0;
     for (int line = 0; line < 13; ++line)  // the first line and twelve full rows
         rowsEnd = job.find('\n', rowsEnd) + 1;
-    int in[2], out[2];
-    ASSERT_EQ(::pipe2(in, O_CLOEXEC), 0);
-    ASSERT_EQ(::pipe2(out, O_CLOEXEC), 0);
-    const pid_t converter = ::fork();
-    if (converter == 0) {
-        if (::dup2(in[0], STDIN_FILENO) < 0 || ::dup2(out[1], STDOUT_FILENO) < 0)
-            ::_exit(123);
-        ::execl(TABULIX_CONVERT_EXE, TABULIX_CONVERT_EXE, "-w1", "-n", "p", "-", "-",
-                static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
-    ::close(in[0]);
-    ::close(out[1]);
-    const std::string bytes = ReadFile(dir / "p.bin");
-    ASSERT_EQ(::write(in[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-    std::string got;
-    // False at the text's end, or when none has come for a minute (a converter that holds it back).
-    const auto readSome = [&] {
-        pollfd ready{out[0], POLLIN, 0};
-        char buffer[4096];
-        if (::poll(&ready, 1, 60'000) != 1)
-            return false;
-        const ssize_t n = ::read(out[0], buffer, sizeof buffer);
-        if (n > 0)
-            got.append(buffer, static_cast<std::size_t>(n));
-        return n > 0;
-    };
-    while (got.size() < rowsEnd && readSome()) {
-    }
-    EXPECT_EQ(got, job.substr(0, rowsEnd));
-    ::close(in[1]);
-    while (readSome()) {
-    }
-    ::close(out[0]);
-    int status = 0;
-    ASSERT_EQ(::waitpid(converter, &status, 0), converter);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    PipedProgram converter(ConverterPath(), {"-w1", "-n", "p", "-", "-"});
+    converter.Write(ReadFile(dir / "p.bin"));
+    // Waits until they have come, or none has for a minute (a converter that holds them back).
+    EXPECT_EQ(converter.AtLeast(rowsEnd), job.substr(0, rowsEnd));
+    converter.CloseInput();
+    const std::string got = converter.All();
+    EXPECT_EQ(converter.Wait(), 0);
     EXPECT_TRUE(got == job);
-#endif
+    EXPECT_EQ(Names(dir.Path()), std::set<std::string>{"p.bin"});
 }
 
 // A reader that stops early ends the converter as it ends any filter, the same way wherever in the text

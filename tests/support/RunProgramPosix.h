@@ -5,8 +5,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
+#include <stdexcept>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -19,6 +22,9 @@ namespace tabulix::test {
 inline CliRun RunProgram(const std::filesystem::path& program, const std::vector<std::string>& args,
                          const CliStreams& streams, const std::filesystem::path& scratch) {
     const std::string out = scratch.string() + ".stdout", err = scratch.string() + ".stderr";
+    int pipeEnds[2] = {-1, -1};
+    if (streams.stdinPiped && ::pipe2(pipeEnds, O_CLOEXEC) != 0)
+        throw std::runtime_error("cannot make a pipe");
     const pid_t child = ::fork();
     if (child == 0) {
         const auto redirect = [](const std::string& path, int flags, int target) {
@@ -26,7 +32,12 @@ inline CliRun RunProgram(const std::filesystem::path& program, const std::vector
             if (fd < 0 || ::dup2(fd, target) < 0)
                 ::_exit(126);
         };
-        redirect(streams.stdinPath.empty() ? "/dev/null" : streams.stdinPath, O_RDONLY, STDIN_FILENO);
+        if (streams.stdinPiped) {
+            if (::dup2(pipeEnds[0], STDIN_FILENO) < 0)
+                ::_exit(126);
+        } else {
+            redirect(streams.stdinPath.empty() ? "/dev/null" : streams.stdinPath, O_RDONLY, STDIN_FILENO);
+        }
         redirect(streams.stdoutPath.empty() ? out : streams.stdoutPath,
                  streams.stdoutAppends ? O_WRONLY | O_APPEND : O_WRONLY | O_CREAT | O_TRUNC, STDOUT_FILENO);
         if (streams.stderrPath.empty())
@@ -48,6 +59,20 @@ inline CliRun RunProgram(const std::filesystem::path& program, const std::vector
         ::fexecve(programFd, argv.data(), environ);
         ::_exit(127);
     }
+    if (streams.stdinPiped) {
+        ::close(pipeEnds[0]);
+        // Until the child has all, or has gone without reading the rest.
+        const std::string& bytes = *streams.stdinPiped;
+        const auto ignored = ::signal(SIGPIPE, SIG_IGN);
+        for (std::size_t at = 0; at < bytes.size();) {
+            const ssize_t n = ::write(pipeEnds[1], bytes.data() + at, bytes.size() - at);
+            if (n <= 0)
+                break;
+            at += static_cast<std::size_t>(n);
+        }
+        ::signal(SIGPIPE, ignored);
+        ::close(pipeEnds[1]);
+    }
     int raw = 0;
     ::waitpid(child, &raw, 0);
     CliRun run{WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw), "", ""};
@@ -60,6 +85,72 @@ inline CliRun RunProgram(const std::filesystem::path& program, const std::vector
     std::filesystem::remove(err, none);
     return run;
 }
+
+class PipedProgram {
+  public:
+    PipedProgram(const std::filesystem::path& program, const std::vector<std::string>& args) {
+        int in[2], out[2];
+        if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0)
+            throw std::runtime_error("cannot make a pipe");
+        child_ = ::fork();
+        if (child_ == 0) {
+            const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+            if (null < 0 || ::dup2(in[0], STDIN_FILENO) < 0 || ::dup2(out[1], STDOUT_FILENO) < 0 ||
+                ::dup2(null, STDERR_FILENO) < 0)
+                ::_exit(123);
+            std::vector<char*> argv{const_cast<char*>(program.c_str())};
+            for (const auto& a : args)
+                argv.push_back(const_cast<char*>(a.c_str()));
+            argv.push_back(nullptr);
+            ::execv(program.c_str(), argv.data());
+            ::_exit(127);
+        }
+        ::close(in[0]);
+        ::close(out[1]);
+        input_ = in[1];
+        reader_ = std::thread([this, from = out[0]] {
+            char block[4096];
+            for (ssize_t n; (n = ::read(from, block, sizeof block)) > 0;)
+                output_.Add(block, static_cast<std::size_t>(n));
+            ::close(from);
+            output_.End();
+        });
+    }
+    PipedProgram(const PipedProgram&) = delete;
+    PipedProgram& operator=(const PipedProgram&) = delete;
+    ~PipedProgram() {
+        CloseInput();
+        Wait();
+    }
+
+    void Write(const std::string& bytes) {
+        if (::write(input_, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))
+            throw std::runtime_error("cannot write to the program");
+    }
+    void CloseInput() {
+        if (input_ >= 0)
+            ::close(std::exchange(input_, -1));
+    }
+    std::string AtLeast(std::size_t size) { return output_.AtLeast(size); }
+    std::string All() { return output_.All(); }
+    int Wait() {
+        if (child_ > 0) {
+            int raw = 0;
+            ::waitpid(child_, &raw, 0);
+            status_ = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+            child_ = -1;
+            reader_.join();
+        }
+        return status_;
+    }
+
+  private:
+    pid_t child_ = -1;
+    int input_ = -1;
+    int status_ = -1;
+    GatheredOutput output_;
+    std::thread reader_;
+};
 
 class StartedProgram {
   public:

@@ -5,6 +5,7 @@
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
@@ -108,9 +109,14 @@ inline CliRun RunProgram(const std::filesystem::path& program, const std::vector
                          const CliStreams& streams, const std::filesystem::path&) {
     using namespace detail;
     std::wstring line = CommandLine(program, args);
-    const Handle input =
-        OpenForChild(streams.stdinPath.empty() ? "NUL" : streams.stdinPath, GENERIC_READ, OPEN_EXISTING);
-    ChildPipe out, err;
+    ChildPipe out, err, in;
+    // The child reads the pipe's other end: its write end is the test's, the read end the child's.
+    ::SetHandleInformation(in.readEnd.Get(), HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
+    ::SetHandleInformation(in.writeEnd.Get(), HANDLE_FLAG_INHERIT, 0);
+    const Handle input = streams.stdinPiped
+                             ? Handle()
+                             : OpenForChild(streams.stdinPath.empty() ? "NUL" : streams.stdinPath,
+                                            GENERIC_READ, OPEN_EXISTING);
     Handle outFile, errFile;
     if (!streams.stdoutPath.empty())
         outFile = streams.stdoutAppends ? OpenForChild(streams.stdoutPath, FILE_APPEND_DATA, OPEN_EXISTING)
@@ -120,7 +126,7 @@ inline CliRun RunProgram(const std::filesystem::path& program, const std::vector
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = input.Get();
+    startup.hStdInput = streams.stdinPiped ? in.readEnd.Get() : input.Get();
     startup.hStdOutput = outFile.Get() ? outFile.Get() : out.writeEnd.Get();
     startup.hStdError = errFile.Get() ? errFile.Get() : err.writeEnd.Get();
     PROCESS_INFORMATION process{};
@@ -135,15 +141,95 @@ inline CliRun RunProgram(const std::filesystem::path& program, const std::vector
     err.writeEnd.Close();
     outFile.Close();
     errFile.Close();
+    in.readEnd.Close();
+    std::thread writer([&] {
+        if (streams.stdinPiped) {
+            const std::string& bytes = *streams.stdinPiped;
+            DWORD n = 0;
+            for (std::size_t at = 0; at < bytes.size(); at += n) {
+                const DWORD size = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - at, 1 << 20));
+                if (!::WriteFile(in.writeEnd.Get(), bytes.data() + at, size, &n, nullptr))
+                    break;
+            }
+        }
+        in.writeEnd.Close();
+    });
     std::string errText;
     std::thread errReader([&] { errText = ReadAll(err.readEnd.Get()); });
     std::string outText = ReadAll(out.readEnd.Get());
     errReader.join();
+    writer.join();
     ::WaitForSingleObject(processHandle.Get(), INFINITE);
     DWORD status = 0;
     ::GetExitCodeProcess(processHandle.Get(), &status);
     return CliRun{static_cast<int>(status), std::move(outText), std::move(errText)};
 }
+
+class PipedProgram {
+  public:
+    PipedProgram(const std::filesystem::path& program, const std::vector<std::string>& args) {
+        using namespace detail;
+        std::wstring line = CommandLine(program, args);
+        ChildPipe in, out;
+        ::SetHandleInformation(in.readEnd.Get(), HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
+        ::SetHandleInformation(in.writeEnd.Get(), HANDLE_FLAG_INHERIT, 0);
+        const Handle null = OpenForChild("NUL", GENERIC_WRITE, OPEN_EXISTING);
+        STARTUPINFOW startup{};
+        startup.cb = sizeof startup;
+        startup.dwFlags = STARTF_USESTDHANDLES;
+        startup.hStdInput = in.readEnd.Get();
+        startup.hStdOutput = out.writeEnd.Get();
+        startup.hStdError = null.Get();
+        PROCESS_INFORMATION process{};
+        if (!::CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
+                              &startup, &process))
+            throw std::runtime_error("cannot start " + program.string() + " (error " +
+                                     std::to_string(::GetLastError()) + ")");
+        ::CloseHandle(process.hThread);
+        process_ = Handle(process.hProcess);
+        input_ = std::move(in.writeEnd);
+        reader_ = std::thread([this, from = std::move(out.readEnd)] {
+            char block[4096];
+            DWORD n = 0;
+            while (::ReadFile(from.Get(), block, sizeof block, &n, nullptr) && n > 0)
+                output_.Add(block, n);
+            output_.End();
+        });
+    }
+    PipedProgram(const PipedProgram&) = delete;
+    PipedProgram& operator=(const PipedProgram&) = delete;
+    ~PipedProgram() {
+        CloseInput();
+        Wait();
+    }
+
+    void Write(const std::string& bytes) {
+        DWORD n = 0;
+        if (!::WriteFile(input_.Get(), bytes.data(), static_cast<DWORD>(bytes.size()), &n, nullptr) ||
+            n != bytes.size())
+            throw std::runtime_error("cannot write to the program");
+    }
+    void CloseInput() { input_.Close(); }
+    std::string AtLeast(std::size_t size) { return output_.AtLeast(size); }
+    std::string All() { return output_.All(); }
+    int Wait() {
+        if (process_.Get()) {
+            DWORD status = 0;
+            ::WaitForSingleObject(process_.Get(), INFINITE);
+            ::GetExitCodeProcess(process_.Get(), &status);
+            status_ = static_cast<int>(status);
+            process_.Close();
+            reader_.join();
+        }
+        return status_;
+    }
+
+  private:
+    detail::Handle process_, input_;
+    int status_ = -1;
+    GatheredOutput output_;
+    std::thread reader_;
+};
 
 class StartedProgram {
   public:
