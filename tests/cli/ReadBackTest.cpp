@@ -425,24 +425,29 @@ TEST(Check, AFirstLineThatNeverEndsIsRefused) {
 
 // The command a refusal ends with writes the text again, also where the paths need quoting for the shell.
 TEST(Check, TheCommandInARefusalWritesTheTextAgain) {
-#ifdef _WIN32
-    GTEST_SKIP() << "the command is quoted for a POSIX shell and run by one";
-#else
     TempDir dir;
     const fs::path folder = dir / "it's a folder";
     fs::create_directories(folder);
     WriteFile(folder / "logo.bin", "abc");
     WriteFile(folder / "logo.C", "/* logo */\r\n" + Abc2);
-    const CliRun refused = RunCli(dir, {"--check", folder / "logo.bin", folder / "logo.C"});
+    const CliRun refused =
+        RunCli(dir, {"--check", (folder / "logo.bin").string(), (folder / "logo.C").string()});
     ASSERT_EQ(refused.status, 2);
     const std::string said = "to write it again: tabulix-convert [OPTIONS] ";
     const std::size_t at = refused.err.find(said);
     ASSERT_NE(at, std::string::npos) << refused.err;
     const std::string operands =
         refused.err.substr(at + said.size(), refused.err.size() - at - said.size() - 1);
-    ASSERT_EQ(std::system(("'" TABULIX_CONVERT_EXE "' " + operands).c_str()), 0) << operands;
-    EXPECT_EQ(RunCli(dir, {"--check", folder / "logo.bin", folder / "logo.C"}).status, 0);
+    // Run by the system's shell, as a user would paste it (cmd on Windows).
+#ifdef _WIN32
+    const std::string program = "\"" + ConverterPath().string() + "\" ";
+#else
+    const std::string program = "'" + ConverterPath().string() + "' ";
 #endif
+    ASSERT_EQ(std::system((program + operands).c_str()), 0) << operands;
+    EXPECT_EQ(RunCli(dir, {"--check", (folder / "logo.bin").string(), (folder / "logo.C").string()}).status,
+              0);
+    EXPECT_EQ(Names(folder), (std::set<std::string>{"logo.bin", "logo.C"}));
 }
 
 // Under an address-space limit from too small to enough, every run (reading back, and converting)
