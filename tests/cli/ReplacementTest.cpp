@@ -536,7 +536,6 @@ TEST(FullFileSystem, LeavesTheOldOutputAndNoTemporaryFile) {
 #endif
 }
 
-#ifndef _WIN32
 struct SignalCase {
     const char* name;
     int signal;           // 0: the reader goes away instead
@@ -550,6 +549,9 @@ void PrintTo(const SignalCase& c, std::ostream* os) {
 class SignalledReplacement : public testing::TestWithParam<SignalCase> {};
 
 TEST_P(SignalledReplacement, LeavesNoTemporaryFile) {
+#ifdef _WIN32
+    GTEST_SKIP() << "signals are POSIX's (Windows' console events: tests/windows)";
+#else
     // The header is complete and waits in its temporary file while OUTPUT, standard output here, fills a
     // pipe nobody reads. Then the signal comes.
     const SignalCase& c = GetParam();
@@ -599,8 +601,25 @@ TEST_P(SignalledReplacement, LeavesNoTemporaryFile) {
     EXPECT_TRUE(WIFSIGNALED(raw));
     EXPECT_EQ(WTERMSIG(raw), c.signal == 0 ? SIGPIPE : c.signal);
     scene.ExpectUntouched();
+#endif
 }
 
+#ifdef _WIN32
+// The same cases by name, for their skip: Windows has none of these signals.
+INSTANTIATE_TEST_SUITE_P(, SignalledReplacement,
+                         testing::Values(SignalCase{"Terminated", 0, false},
+                                         SignalCase{"ReaderGone", 0, false}, SignalCase{"Quit", 0, false},
+                                         SignalCase{"User1", 0, false}, SignalCase{"Alarm", 0, false},
+                                         SignalCase{"CpuTimeLimit", 0, false},
+                                         SignalCase{"RealTime", 0, false}, SignalCase{"Abort", 0, false},
+                                         SignalCase{"SegvSent", 0, false}, SignalCase{"BusSent", 0, false},
+                                         SignalCase{"FpeSent", 0, false}, SignalCase{"IllSent", 0, false},
+                                         SignalCase{"Trap", 0, false}, SignalCase{"BadSystemCall", 0, false},
+                                         SignalCase{"HangUpUnderNohup", 0, true}),
+                         [](const testing::TestParamInfo<SignalCase>& info) {
+                             return std::string(info.param.name);
+                         });
+#else
 INSTANTIATE_TEST_SUITE_P(
     , SignalledReplacement,
     testing::Values(SignalCase{"Terminated", SIGTERM, false}, SignalCase{"ReaderGone", 0, false},
