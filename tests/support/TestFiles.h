@@ -3,6 +3,7 @@
 // fresh folder of one test's own, files written and read byte for byte, and the names a folder holds.
 // Names are UTF-8 on both systems, as the core takes them.
 
+#include <cstddef>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -13,8 +14,8 @@
 namespace tabulix::test {
 
 // Each system's side: makes a new folder under the system's temporary folder; removes a folder with all
-// it holds, whatever their modes; counts this process's open files (descriptors, on Windows handles),
-// so that a test sees a failure leave none open.
+// it holds, whatever their modes; counts this process's open descriptors (on Windows the C runtime's,
+// which own the core's handles), so that a test sees a failure leave none open.
 inline std::filesystem::path MakeTemporaryFolder();
 // The path a UTF-8 name gives. On Windows a path made from a narrow string reads it in the C locale's
 // code page (while its string() is UTF-8), so the name goes through wide characters there.
