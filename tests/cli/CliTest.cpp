@@ -17,6 +17,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "RunCli.h"
@@ -409,6 +410,10 @@ TEST(Writes, AnyReadableInputToItsEnd) {
         WriteFile(dir / "run.sh", script);
         ASSERT_EQ(std::system(("bash '" + (dir / "run.sh") + "'").c_str()), 0) << script;
         EXPECT_TRUE(ReadFile(dir / "out.txt") == c.out) << c.name;
+        std::set<std::string> names{"big.bin", "run.sh", "out.txt"};
+        if (std::string_view(c.name) == "Fifo")
+            names.insert("f");
+        EXPECT_EQ(Names(dir.Path()), names);
     }
 #endif
 }
@@ -480,6 +485,7 @@ TEST(Writes, AClosedPipeEndsTheRunTheSameWayWhereverItCloses) {
                 EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGPIPE) << "status " << status;
                 EXPECT_EQ(ReadFile(err), "");
             }
+            EXPECT_EQ(Names(dir.Path()), (std::set<std::string>{"big.bin", "err"}));
         }
     }
 #endif
@@ -610,6 +616,7 @@ TEST(Cli, AFailedWriteToStandardOutputIsToldOnEveryPath) {
         const CliRun run = RunCli(dir, Expand(c.args, dir), ToStdout("/dev/full"));
         EXPECT_EQ(run.status, c.status);
         EXPECT_EQ(run.err, c.err);
+        EXPECT_EQ(Names(dir.Path()), (std::set<std::string>{"in.bin", "other.bin", "in.C"}));
     }
 #endif
 }

@@ -213,6 +213,7 @@ TEST(Check, StopsAtTheFirstDifference) {
         RunCli(dir, {"--check", dir / "in.fifo", dir / "s.fifo"}, InChild([] { ::alarm(60); }));
     EXPECT_EQ(run.status, 1) << run.err;
     EXPECT_NE(run.out.find(":2: element 0 is "), std::string::npos) << run.out;
+    EXPECT_EQ(Names(dir.Path()), (std::set<std::string>{"in.fifo", "s.fifo"}));
 #endif
 }
 
@@ -420,6 +421,7 @@ TEST(Check, AFirstLineThatNeverEndsIsRefused) {
                                            ": expected \"[]={\" and a line end: no array name is longer than "
                                            "131072 bytes\n")))
         << run.err;
+    EXPECT_EQ(Names(dir.Path()), (std::set<std::string>{"in.bin", "s.fifo"}));
 #endif
 }
 
