@@ -15,6 +15,7 @@ struct FormatCase {
     int width;  // the width field's reading
     std::string outputName;
     std::string expected;
+    const char* linuxOnly = nullptr;  // why the case is Linux's alone, where it is
 };
 
 void PrintTo(const FormatCase& c, std::ostream* os) {
@@ -25,6 +26,10 @@ class ArrayFormat : public testing::TestWithParam<FormatCase> {};
 
 TEST_P(ArrayFormat, WritesExactText) {
     const FormatCase& c = GetParam();
+#ifdef _WIN32
+    if (c.linuxOnly)
+        GTEST_SKIP() << c.linuxOnly;
+#endif
     TempDir dir;
     WriteFile(dir / "input.bin", c.input);
     Convert(dir / "input.bin", dir / c.outputName, c.width);
@@ -69,8 +74,9 @@ INSTANTIATE_TEST_SUITE_P(
         FormatCase{"LeadingDotGivesEmptyIdentifier", "a", 1, ".hidden", "unsigned char\t[]={\r\n0x61};\r\n"},
         FormatCase{"IdentifierBeforeFirstDot", "a", 1, "pic.data.c", "unsigned char\tpic[]={\r\n0x61};\r\n"},
         FormatCase{"NoExtensionUsedAsTyped", "a", 1, "table", "unsigned char\ttable[]={\r\n0x61};\r\n"},
-        FormatCase{"Utf8IdentifierUnchanged", "a", 1, "写真 1.bin",
-                   "unsigned char\t写真 1[]={\r\n0x61};\r\n"},
+        FormatCase{
+            "Utf8IdentifierUnchanged", "a", 1, "写真 1.bin", "unsigned char\t写真 1[]={\r\n0x61};\r\n",
+            "the window on Windows writes the name in the ANSI code page (tests/windows: WindowsAnsiNames)"},
         FormatCase{"WidthZeroBecomes1", "abc", 0, "w.C", "unsigned char\tw[]={\r\n0x61,0x62,0x63};\r\n"},
         FormatCase{"NegativeWidthBecomes1", "abc", -7, "w.C", "unsigned char\tw[]={\r\n0x61,0x62,0x63};\r\n"},
         FormatCase{"Width3Becomes4", "abc", 3, "w.C", "unsigned int\tw[]={\r\n0x00636261};\r\n"},

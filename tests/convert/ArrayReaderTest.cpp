@@ -14,6 +14,7 @@
 #include "TempDir.h"
 #include "convert/ArrayReader.h"
 #include "convert/ArrayWriter.h"
+#include "convert/JobIdentifier.h"
 #include "convert/TextOutputFile.h"
 
 namespace tabulix::test {
@@ -116,7 +117,8 @@ TEST(ArrayReader, ReadsTheWindowsFilesWithAnyIdentifier) {
         Convert(dir / "in.bin", dir / name, 2);
         const Decoded decoded = ReadAll(ReadFile(dir / name), 4096);
         EXPECT_EQ(decoded.bytes, bytes);
-        EXPECT_EQ(decoded.text.identifier, name.substr(0, name.find('.')));
+        // Whatever bytes the system's window writes the name in (the ANSI code page's on Windows).
+        EXPECT_EQ(decoded.text.identifier, JobIdentifierFor(dir / name));
         EXPECT_EQ(decoded.text.width, ElementWidth::Two);
     }
 }

@@ -103,6 +103,10 @@ TEST(ConvertFile, LongPathsAreNotCut) {
 
 // On Linux the array name is the output name's bytes as they are: UTF-8, or bytes that are no UTF-8.
 TEST(ConvertFile, TheIdentifierKeepsTheNamesBytes) {
+#ifdef _WIN32
+    GTEST_SKIP()
+        << "the window on Windows writes the name in the ANSI code page (tests/windows: WindowsAnsiNames)";
+#endif
     TempDir dir;
     WriteFile(dir / "in.bin", "\x01");
     for (const std::string name : {"\xE8\xA1\xA8.C", "caf\xE9.C"}) {
