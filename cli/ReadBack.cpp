@@ -13,6 +13,7 @@
 #include "cli/Message.h"
 #include "cli/OutputFile.h"
 #include "cli/Steps.h"
+#include "cli/SystemText.h"
 #include "convert/ArrayReader.h"
 #include "convert/InputFile.h"
 
@@ -219,17 +220,6 @@ int Extract(const ReadBack& run, std::string& head) {
     InStep(outputShown, "cannot replace the output", [&] { replacement.Commit(*output); });
     replacement.Done();
     return 0;
-}
-
-// A path as one word for the shell, quoted where it has to be.
-std::string ShellWord(const std::string& path) {
-    if (!path.empty() && path.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
-                                                "0123456789_-./+,:=@%") == std::string::npos)
-        return path;
-    std::string word = "'";
-    for (const char c : path)
-        word += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return word + "'";
 }
 
 // What to do about a refused text, in one line: a text that looks like a binary file (a zero byte among

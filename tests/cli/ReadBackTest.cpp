@@ -442,11 +442,12 @@ TEST(Check, TheCommandInARefusalWritesTheTextAgain) {
         refused.err.substr(at + said.size(), refused.err.size() - at - said.size() - 1);
     // Run by the system's shell, as a user would paste it (cmd on Windows).
 #ifdef _WIN32
-    const std::string program = "\"" + ConverterPath().string() + "\" ";
+    // cmd /c takes the first and the last quote of its line off, which a typed line keeps: one more pair.
+    const std::string command = "\"\"" + ConverterPath().string() + "\" " + operands + "\"";
 #else
-    const std::string program = "'" + ConverterPath().string() + "' ";
+    const std::string command = "'" + ConverterPath().string() + "' " + operands;
 #endif
-    ASSERT_EQ(std::system((program + operands).c_str()), 0) << operands;
+    ASSERT_EQ(std::system(command.c_str()), 0) << operands;
     EXPECT_EQ(RunCli(dir, {"--check", (folder / "logo.bin").string(), (folder / "logo.C").string()}).status,
               0);
     EXPECT_EQ(Names(folder), (std::set<std::string>{"logo.bin", "logo.C"}));
