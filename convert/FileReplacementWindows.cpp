@@ -324,6 +324,11 @@ OutputTarget OpenOutput(const std::string& path, NewFile newFile) {
     if (DeviceNameOf(path))
         throw EInOutError(CodeInvalidFileName, ERROR_INVALID_NAME);
     const std::wstring wide = FullPathOf(WideFromUtf8(path));
+    // No file system of Windows' holds a name of more than 255 UTF-16 units; refused before a temporary
+    // file is made for it (wine would make one and then tell the rename "not found").
+    const std::size_t nameStart = wide.find_last_of(L'\\') + 1;  // 0 where there is no folder part
+    if (wide.size() - nameStart > 255)
+        throw EInOutError(CodeInvalidFileName, ERROR_FILENAME_EXCED_RANGE);
     const Kind kind = KindOf(wide);
     std::optional<FilePlace> place = PlaceWith(Utf8FromWide(wide), kind);
     if (kind == Kind::Other || !place)
