@@ -24,7 +24,12 @@ bool LeftAsItWas(FileReplacement& replacement) {
     return true;
 }
 
+// The outputs' replacements for their lock, which says on standard error when it waits for another
+// program.
 std::vector<const FileReplacement*> ReplacementsOf(const std::vector<const OutputFile*>& outputs) {
+    lockWaitNotice = [](const std::string& folder) {
+        Complain("waiting for another program holding the lock of " + folder);
+    };
     std::vector<const FileReplacement*> replacements;
     for (const OutputFile* output : outputs)
         replacements.push_back(output ? output->Replacing() : nullptr);

@@ -78,13 +78,17 @@ void WriteOutputs(const Options& options, ByteSource& input) {
             header->Close();
         });
     }
-    // Both go in place or neither: a failed OUTPUT puts the old header back.
-    cli::Replacement replacement({header ? &*header : nullptr, &*output});
+    // Both go in place or neither: a failed OUTPUT puts the old header back. A lock another program
+    // keeps holding, or texts that cannot be put on the disk, replace neither.
+    std::optional<cli::Replacement> replacement;
+    InStep(ShownOutput(outputPath), "cannot replace the output", [&] {
+        replacement.emplace(std::vector<const cli::OutputFile*>{header ? &*header : nullptr, &*output});
+    });
     if (header)
         InStep(ShownOutput(*options.header), "cannot replace the header",
-               [&] { replacement.Commit(*header); });
-    InStep(ShownOutput(outputPath), "cannot replace the output", [&] { replacement.Commit(*output); });
-    replacement.Done();
+               [&] { replacement->Commit(*header); });
+    InStep(ShownOutput(outputPath), "cannot replace the output", [&] { replacement->Commit(*output); });
+    replacement->Done();
 }
 
 // The steps in their order, each checked as it runs, so the first to fail is the failure told: the

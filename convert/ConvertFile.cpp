@@ -29,6 +29,9 @@ void ConvertFile(const std::string& inputPath, const SavePrompt& savePrompt,
     WriteArraySource(output, input.Data(), input.Size(), SettleWidth(currentWidth()),
                      JobIdentifierFor(*outputPath));
     output.Close();
+    // A new file written in place is on the disk once closed; a replacement's text before the swap.
+    if (target.syncClosed)
+        target.syncClosed();
     if (target.replacement) {
         // In turn with the command line's runs, which put an output and its header in place together.
         const ReplacementLock lock({target.replacement.get()});

@@ -10,7 +10,8 @@ namespace tabulix {
 inline constexpr int CodeFileNotFound = 2;
 inline constexpr int CodeInvalidFileName = 3;  // also a folder on the way that does not exist
 inline constexpr int CodeTooManyOpenFiles = 4;
-inline constexpr int CodeAccessDenied = 5;  // also an input that is no regular file
+inline constexpr int CodeAccessDenied = 5;    // also an input that is no regular file
+inline constexpr int CodeLockViolation = 33;  // a folder's lock that another program kept holding
 inline constexpr int CodeReadPastEnd = 100;
 inline constexpr int CodeDiskFull = 101;  // also a write cut short at the file size limit
 inline constexpr int CodeNotANumber = 106;

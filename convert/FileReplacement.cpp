@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <csignal>
 #include <cstdio>
@@ -17,6 +18,7 @@
 #include <iterator>
 #include <memory>
 #include <new>
+#include <thread>
 #include <tuple>
 #include <utility>
 
@@ -41,6 +43,23 @@ constexpr int MaxLooks = 20;
 
 [[noreturn]] void ThrowFor(int err) {
     throw EInOutError(CodeForErrno(err), err);
+}
+
+// fsync, 0 or its errno; nothing to do where the file system keeps nothing to sync (EINVAL, ENOTSUP).
+int Sync(int fd) noexcept {
+    while (::fsync(fd) != 0) {
+        if (errno == EINVAL || errno == ENOTSUP)
+            return 0;
+        if (errno != EINTR)
+            return errno;
+    }
+    return 0;
+}
+
+// A folder open for reading, which fsync and flock take (a descriptor opened as a path only does not);
+// -1 where it may not be read.
+FileDescriptor OpenFolderForReading(int folder) {
+    return FileDescriptor(::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
 }
 
 bool SameFile(const struct stat& a, const struct stat& b) {
@@ -370,7 +389,18 @@ OutputTarget LookAndOpen(const std::string& path, NewFile newFile) {
             throw PlaceChanged();
         if (fd.Get() < 0)
             ThrowCreating(path, errno);
-        return {std::move(fd), nullptr};
+        // Kept open on the file and its folder to sync them once the text is closed.
+        auto file = std::make_shared<FileDescriptor>(::fcntl(fd.Get(), F_DUPFD_CLOEXEC, 0));
+        if (file->Get() < 0)
+            ThrowFor(errno);
+        auto folder = std::make_shared<FileDescriptor>(OpenFolderForReading(place->folder.Get()));
+        return {std::move(fd), nullptr, [file, folder] {
+                    if (const int err = Sync(file->Get()))
+                        ThrowFor(err);
+                    if (folder->Get() >= 0)
+                        if (const int err = Sync(folder->Get()))
+                            ThrowFor(err);
+                }};
     }
     auto replacement = std::make_unique<FileReplacement>(std::move(*place), path);
     FileDescriptor fd = replacement->TakeDescriptor();
@@ -525,7 +555,25 @@ bool FileReplacement::CheckAgain(int fresh) {
     return true;
 }
 
+void FileReplacement::SyncTemporary() const {
+    if (synced_)
+        return;
+    if (const int err = Sync(kept_.Get()))
+        ThrowFor(err);
+    synced_ = true;
+}
+
+void FileReplacement::SyncFolder() const {
+    // A folder that may not be read cannot be synced by a descriptor of its own (nor locked).
+    const FileDescriptor folder = OpenFolderForReading(place_.folder.Get());
+    if (folder.Get() >= 0)
+        if (const int err = Sync(folder.Get()))
+            ThrowFor(err);
+}
+
 void FileReplacement::Commit(bool undoable) {
+    // Where ReplacementLock found the old text here, or took none: synced now, under the lock.
+    SyncTemporary();
     const SignalsHeld held;
     const int folder = place_.folder.Get();
     const char* name = place_.name.c_str();
@@ -616,6 +664,15 @@ void FileReplacement::Commit(bool undoable) {
         committed();
         break;
     }
+    // The rename on the disk too before the run goes on (a header's before its array's). Where it cannot
+    // be, the commit is undone where it can be, as for a failed rename.
+    try {
+        SyncFolder();
+    } catch (...) {
+        if (!old_.empty() || !place_.exists)
+            PutBack();
+        throw;
+    }
     if (!undoable)
         DropOld();
 }
@@ -652,6 +709,12 @@ struct ReplacementLock::Held {
 
 ReplacementLock::ReplacementLock(const std::vector<const FileReplacement*>& replacements)
     : held_(std::make_unique<Held>()) {
+    // The texts on the disk before the lock is taken, so that the lock is held for the renames and the
+    // folders' syncs alone. A text the old file already holds replaces nothing and needs no sync.
+    for (const FileReplacement* replacement : replacements) {
+        if (replacement && !replacement->temporary_.empty() && !replacement->SameAsOld())
+            replacement->SyncTemporary();
+    }
     // Each folder once, and all in one order (by device and inode), so that two runs waiting for each
     // other's folders cannot both wait.
     std::vector<std::tuple<dev_t, ino_t, int>> folders;
@@ -666,15 +729,43 @@ ReplacementLock::ReplacementLock(const std::vector<const FileReplacement*>& repl
                                   return std::get<0>(a) == std::get<0>(b) && std::get<1>(a) == std::get<1>(b);
                               }),
                   folders.end());
+    // Polled rather than waited for, so that the wait has a bound without a timer or another thread;
+    // the pauses grow so that a run holding the lock for a moment is followed closely.
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point deadline = Clock::now() + std::chrono::seconds(LockWaitSeconds);
     for (const auto& [device, inode, folder] : folders) {
-        FileDescriptor opened(::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        FileDescriptor opened = OpenFolderForReading(folder);
         if (opened.Get() < 0)
             continue;
-        int locked;
-        while ((locked = ::flock(opened.Get(), LOCK_EX)) != 0 && errno == EINTR) {
+        const Clock::time_point waitStart = Clock::now();
+        std::chrono::milliseconds pause(1);
+        bool told = false;
+        for (;;) {
+            if (::flock(opened.Get(), LOCK_EX | LOCK_NB) == 0) {
+                held_->folders.push_back(std::move(opened));
+                break;
+            }
+            if (errno == EINTR)
+                continue;
+            if (errno != EWOULDBLOCK)
+                break;  // a file system without locks
+            const Clock::time_point now = Clock::now();
+            if (now >= deadline)
+                throw EInOutError(CodeLockViolation, EWOULDBLOCK);
+            if (!told && now - waitStart >= std::chrono::seconds(1)) {
+                told = true;
+                if (lockWaitNotice) {
+                    char name[PATH_MAX];
+                    const std::string link = "/proc/self/fd/" + std::to_string(opened.Get());
+                    const ssize_t n = ::readlink(link.c_str(), name, sizeof name);
+                    lockWaitNotice(n > 0 && n < static_cast<ssize_t>(sizeof name)
+                                       ? std::string(name, static_cast<std::size_t>(n))
+                                       : std::string("."));
+                }
+            }
+            std::this_thread::sleep_for(std::min<Clock::duration>(pause, deadline - now));
+            pause = std::min(pause * 2, std::chrono::milliseconds(50));
         }
-        if (locked == 0)
-            held_->folders.push_back(std::move(opened));
     }
 }
 

@@ -12,14 +12,15 @@
 // the signal handling and the permissions are all there), FileReplacementWindows.cpp its Windows one.
 
 #include <sys/stat.h>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "convert/FileDescriptor.h"
-#include "convert/SignalMask.h"
 #include "convert/SignalCleanup.h"
+#include "convert/SignalMask.h"
 
 namespace tabulix {
 
@@ -50,6 +51,10 @@ class FileReplacement;
 struct OutputTarget {
     FileDescriptor fd;                             // open for writing
     std::unique_ptr<FileReplacement> replacement;  // none for a direct write
+    // For a file created in place: puts its text and its name on the disk, called once the text is
+    // closed (a power cut before that may leave it partial). Empty for anything else, and where the
+    // system's side does not sync.
+    std::function<void()> syncClosed = {};
 };
 
 // Throws EInOutError with the codes of creating path, EPermissionsNotKept where the old file's
@@ -76,7 +81,9 @@ class FileReplacement {
     // Removes the temporary file and leaves the file as it is, its times included.
     void Discard() noexcept;
     // Puts the closed temporary file in place of the file, the signals held back meanwhile; never over
-    // a file other than one whose permissions it was given. When undoable, the old file is kept under
+    // a file other than one whose permissions it was given. Its text is on the disk before it takes the
+    // name (synced here unless ReplacementLock did it), and the folder after, so that a power cut
+    // leaves the old text or the new one, whole. When undoable, the old file is kept under
     // a temporary name until DropOld() or PutBack(). Throws EInOutError when the rename fails,
     // everything as it was (but for a name the old file was given that cannot be removed, left under
     // OldName()), and as OpenOutput does where the file changed and cannot be checked again.
@@ -97,6 +104,10 @@ class FileReplacement {
     // file).
     bool CheckAgain(int fresh);
     void RemoveTemporary() noexcept;
+    // Puts the temporary file's text on the disk, once.
+    void SyncTemporary() const;
+    // Puts the folder's names on the disk, after a rename.
+    void SyncFolder() const;
 
     FilePlace place_;
     std::string path_;       // as given, for the codes of failures
@@ -107,12 +118,25 @@ class FileReplacement {
     // The old file's temporary name while a commit may still be undone; empty where there was none.
     // Never removed but by DropOld(): until then it may be the only name the old file has.
     std::string old_;
+    mutable bool synced_ = false;  // the temporary file's text is on the disk
 };
 
+// Told with the folder's name (absolute) where a run has waited a second for another program that holds
+// a folder's lock, once for each such folder; the command line says so on standard error. None is told
+// where it is empty.
+inline std::function<void(const std::string& folder)> lockWaitNotice;
+
+// How long a run waits for another program holding a folder's lock before it gives up.
+inline constexpr int LockWaitSeconds = 30;
+
 // Holds other runs off the folders of these replacements (with every run of either program) while it
-// lives, so that runs writing the same files one after the other never mix their files. Waits for a run
-// holding one; a folder that cannot be opened for reading, or a file system without locks, goes
-// unlocked. It ends on the thread that made it (on Windows the hold is that thread's).
+// lives, so that runs writing the same files one after the other never mix their files. First puts on
+// the disk the temporary files' texts that are to replace an old one (not those that hold the old
+// text), so that runs into one folder never wait for each other's disk writes. Waits for a run holding
+// one, at most LockWaitSeconds in all, telling lockWaitNotice after a second; then throws EInOutError
+// with CodeLockViolation and EWOULDBLOCK, everything as it was. A folder that cannot be opened for
+// reading, or a file system without locks, goes unlocked. It ends on the thread that made it (on
+// Windows the hold is that thread's).
 class ReplacementLock {
   public:
     explicit ReplacementLock(const std::vector<const FileReplacement*>& replacements);
@@ -126,7 +150,6 @@ class ReplacementLock {
     struct Held;
     std::unique_ptr<Held> held_;
 };
-
 
 // Holds the signals InstallSignalCleanup handles back from the calling thread while it lives, or, after
 // HoldToTheEnd(), for the rest of the program.
