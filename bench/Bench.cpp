@@ -1,13 +1,14 @@
 // Times tabulix-convert against two floors and against `xxd -i`, on random inputs of 64 MiB and 256 MiB,
 // and reports the converter's peak memory, also with the input coming through a pipe; at widths 1 and 4
 // it also times reading the text back (--check against the input, --extract to a file) against the
-// conversion. The floors: a loop that only writes the output's number of bytes from memory (the disk
-// cache's own speed), and one that first reads the input and then writes the output's number of bytes,
-// what a conversion on one thread does without the formatting; both in 1 MiB calls from one block on the
-// heap (as a std::vector's is). The read+write loop also runs with its block page-aligned, as the files'
-// pages are: the kernel copies to and from such a block about three times as fast.
-// Given the Windows build of the converter (--wine), it also times that under wine at 64 MiB against the
-// Linux converter, with wine's own start-up (the Windows converter's --version) taken off.
+// conversion. The floors: a loop that only writes the output's number of bytes from memory, and one that
+// first reads the input and then writes the output's number of bytes, what a conversion on one thread
+// does without the formatting; both in 1 MiB calls from one block on the heap (as a std::vector's is),
+// and both put their file on the disk at the end as the converter does (written under a name of its
+// own, synced, renamed, the folder synced), so that the aims compare like with like. The read+write loop also
+// runs with its block page-aligned, as the files' pages are: the kernel copies to and from such a block about
+// three times as fast. Given the Windows build of the converter (--wine), it also times that under wine at 64
+// MiB against the Linux converter, with wine's own start-up (the Windows converter's --version) taken off.
 //
 // Usage: tabulix-bench [--wine WINDOWS_CONVERTER] CONVERTER WORKDIR [REPEATS [SIZE_MIB...]]
 // Each command runs REPEATS times (default 3) as a child process and the fastest run counts; the runs of
@@ -124,11 +125,14 @@ struct Block {
     char* data;
 };
 
-// The reference: create a file and write size bytes into it from memory, 1 MiB at a time.
+// The reference: create a file and write size bytes into it from memory, 1 MiB at a time, then put it
+// on the disk as the converter puts its output: written under a name of its own beside path, synced,
+// renamed to path, and the folder synced.
 int WriteLoop(std::uint64_t size, const char* path, bool aligned = false) {
-    const int fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const std::string name = path, temporary = name + ".new";
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0)
-        Die(path);
+        Die(temporary);
     const Block block(aligned);
     for (std::uint64_t done = 0; done < size;) {
         const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(LoopBlock, size - done));
@@ -136,7 +140,17 @@ int WriteLoop(std::uint64_t size, const char* path, bool aligned = false) {
             Die("write");
         done += n;
     }
-    return ::close(fd) == 0 ? 0 : 1;
+    if (::fsync(fd) != 0)
+        Die("fsync");
+    if (::close(fd) != 0 || ::rename(temporary.c_str(), path) != 0)
+        return 1;
+    const std::string folderName =
+        name.find('/') == std::string::npos ? "." : name.substr(0, name.rfind('/') + 1);
+    const int folder = ::open(folderName.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0 || ::fsync(folder) != 0)
+        Die("fsync " + folderName);
+    ::close(folder);
+    return 0;
 }
 
 // The one-thread floor: read the input to its end, then create a file and write size bytes into it.
@@ -358,8 +372,8 @@ int main(int argc, char** argv) {
     }
     std::printf(
         "\nwrite: the output's size written from memory; r+w: the input read to its end, then the output's "
-        "size written\nfrom memory; both in 1 MiB calls from a block on the heap; al r+w: the same from a "
-        "page-aligned block.\n");
+        "size written\nfrom memory; both in 1 MiB calls from a block on the heap, synced under a name of "
+        "its own,\nrenamed and its folder synced; al r+w: the same from a page-aligned block.\n");
     if (wineAimed)
         std::printf(
             "wine: the Windows converter's conversion under wine; start: wine's start-up alone (the same\n"
