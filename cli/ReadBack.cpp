@@ -216,9 +216,12 @@ int Extract(const ReadBack& run, std::string& head) {
         return ExitFailure;
     }
     InStep(outputShown, "cannot write the output", [&] { output->Close(); });
-    Replacement replacement({&*output});
-    InStep(outputShown, "cannot replace the output", [&] { replacement.Commit(*output); });
-    replacement.Done();
+    // A lock another program keeps holding, or a text that cannot be put on the disk, replaces nothing.
+    std::optional<Replacement> replacement;
+    InStep(outputShown, "cannot replace the output",
+           [&] { replacement.emplace(std::vector<const OutputFile*>{&*output}); });
+    InStep(outputShown, "cannot replace the output", [&] { replacement->Commit(*output); });
+    replacement->Done();
     return 0;
 }
 

@@ -159,17 +159,19 @@ struct Folder {
     void ExpectAsItWas() const {
         EXPECT_EQ(ReadFile(dir / "out.c"), "old text\n");
         EXPECT_EQ(ReadFile(dir / "out.h"), "old header\n");
-        EXPECT_EQ(Names(dir.Path()), (std::set<std::string>{"in.bin", "out.c", "out.h"}));
+        std::set<std::string> names = Names(dir.Path());
+        names.erase("in.c");  // the source of --extract
+        EXPECT_EQ(names, (std::set<std::string>{"in.bin", "out.c", "out.h"}));
     }
 };
 
 const std::vector<std::string> args = {"--header", "out.h", "in.bin", "out.c"};
 
-TEST(LockWait, TheRunSaysItWaitsAndGivesUpAfterTheBoundWithEverythingAsItWas) {
-    Folder folder;
+// A run into folder while another process holds its lock: told early, given up after the bound.
+void ExpectGivenUp(const Folder& folder, const std::vector<std::string>& runArgs) {
     const LockHolder holder(folder.dir.Path());
     const Clock::time_point start = Clock::now();
-    RunningCli run(folder.dir, args);
+    RunningCli run(folder.dir, runArgs);
     EXPECT_EQ(run.FirstLine(), folder.notice);
     // Told while it waits, long before the bound.
     EXPECT_FALSE(run.Ended());
@@ -181,6 +183,17 @@ TEST(LockWait, TheRunSaysItWaitsAndGivesUpAfterTheBoundWithEverythingAsItWas) {
                        "tabulix-convert: out.c: cannot replace the output: Resource temporarily "
                        "unavailable\n");
     folder.ExpectAsItWas();
+}
+
+TEST(LockWait, TheRunSaysItWaitsAndGivesUpAfterTheBoundWithEverythingAsItWas) {
+    const Folder folder;
+    ExpectGivenUp(folder, args);
+}
+
+TEST(LockWait, ExtractGivesUpAsTheConversionDoes) {
+    const Folder folder;
+    WriteFile(folder.dir / "in.c", "unsigned char\tin[]={\r\n0x01,0x02};\r\n");
+    ExpectGivenUp(folder, {"--extract", "in.c", "out.c"});
 }
 
 TEST(LockWait, TheRunGoesOnOnceTheLockIsLetGo) {
