@@ -144,8 +144,6 @@ TEST(PowerCut, RightAfterARunTheFilesHoldTheRunsTextsWhole) {
         {"the window making its output", true, false, false},
     };
     TempDir work;
-    // Larger than the system's defaults' smallest ext4 (a journal of its own), small enough to copy
-    // at once.
     const std::string image = work / "disk.img", copy = work / "copy.img";
     const std::string input = work / "in.bin";
     WriteFile(input, RandomBytes(256 << 10, 33));
@@ -156,8 +154,11 @@ TEST(PowerCut, RightAfterARunTheFilesHoldTheRunsTextsWhole) {
             SCOPED_TRACE(std::string(c.what) + (otherSynced ? ", another file synced" : ", at once"));
             std::filesystem::remove(image);
             { std::ofstream made(image); }
+            // Small, to be copied at once; its inode tables and journal made at once, so that nothing
+            // writes to the device in the background.
             std::filesystem::resize_file(image, 64 << 20);
-            ASSERT_NO_THROW(Tool({"mkfs.ext4", "-q", "-F", image}, work));
+            ASSERT_NO_THROW(
+                Tool({"mkfs.ext4", "-q", "-F", "-E", "lazy_itable_init=0,lazy_journal_init=0", image}, work));
             const std::string disk = work / "disk", cut = work / "cut";
             std::string expectedText, expectedHeader;
             {
