@@ -1,12 +1,12 @@
 #pragma once
 // Where a text for a path is written, by one rule for both programs, and replacing a file without ever
 // losing it: the new text goes to a temporary file beside the file (beside a link's target), which is
-// given the old file's permissions and renamed over it only once complete, so a failure leaves the old
-// file byte for byte. What is written is what was checked: where another file takes the name in
-// between, the run looks again, and the new file takes the permissions of the file it does replace.
-// Nothing existing is ever written in place. Everything is done relative
-// to the folder, open, so that a path as long as the system takes still works with the longer temporary
-// name.
+// given the old file's permissions and renamed over it only once complete and on the disk, so a failure
+// leaves the old file byte for byte and a power cut the old text or the new, whole. What is written is
+// what was checked: where another file takes the name in between, the run looks again, and the new file
+// takes the permissions of the file it does replace. Nothing existing is ever written in place. Everything is
+// done relative to the folder, open, so that a path as long as the system takes still works with the longer
+// temporary name.
 //
 // This is the file layer's interface; FileReplacement.cpp is its POSIX implementation (the folder lock,
 // the signal handling and the permissions are all there), FileReplacementWindows.cpp its Windows one.
