@@ -4,7 +4,7 @@
 # writes <name>.c (<name>.cpp where <target>'s folder compiles no C), the array's source, and <name>.h,
 # its declaration with the element count, into a folder of the build tree that goes on <target>'s
 # include path, so `#include "<name>.h"` works. Both are made again whenever <input> or the converter
-# changes; one whose text stays the same keeps its time, so that with Ninja, Ninja Multi-Config and
+# changes, or one of them is missing; one whose text stays the same keeps its time, so that with Ninja, Ninja Multi-Config and
 # Makefiles alike only what the change touches is compiled again. NAME defaults to <input>'s file name made into a C identifier (as string(MAKE_C_IDENTIFIER)
 # does); two inputs of one file name in one target need a NAME each but one. WIDTH defaults to 4; CONST
 # declares the array const; LINE_ENDS (default crlf, the window's) says how the lines of both end. The array has C linkage, so C and C++ files use it alike. The folder is on
@@ -12,7 +12,8 @@
 # such as "time" would hide <time.h>.
 #
 # Works with the installed package (find_package(Tabulix CONFIG)) and with this source tree added by
-# add_subdirectory() or FetchContent.
+# add_subdirectory() or FetchContent, also to a project that cross-compiles (the converter is then one
+# of the build machine's).
 function(tabulix_add_array target input)
     cmake_parse_arguments(PARSE_ARGV 2 arg "CONST" "WIDTH;NAME;LINE_ENDS" "")
     if(arg_UNPARSED_ARGUMENTS OR arg_KEYWORDS_MISSING_VALUES)
@@ -76,18 +77,40 @@ function(tabulix_add_array target input)
     # input's change recompiles the array's source alone (the header's users too where the size
     # changed). So the two files are byproducts: what the rule makes is a stamp of the run. As outputs,
     # Makefiles would touch the second after every run and rerun the converter on every build after
-    # one that changed nothing. (With Makefiles a generated file deleted by hand comes back once the
-    # input changes or the stamp is deleted; Ninja makes it again at once.)
+    # one that changed nothing.
+    set(stamp "${folder}/${arg_NAME}.stamp")
     add_custom_command(
-        OUTPUT "${folder}/${arg_NAME}.stamp"
+        OUTPUT "${stamp}"
         BYPRODUCTS "${source}" "${header}"
         COMMAND Tabulix::tabulix-convert --width ${arg_WIDTH} --name ${arg_NAME} ${const_option}
                 --line-ends ${arg_LINE_ENDS}
                 --header "${header}" "${input_path}" "${source}"
-        COMMAND "${CMAKE_COMMAND}" -E touch "${folder}/${arg_NAME}.stamp"
+        COMMAND "${CMAKE_COMMAND}" -E touch "${stamp}"
         DEPENDS "${input_path}" Tabulix::tabulix-convert
         COMMENT "Embedding ${input} as ${arg_NAME}"
         VERBATIM)
-    target_sources("${target}" PRIVATE "${source}" "${header}" "${folder}/${arg_NAME}.stamp")
+    target_sources("${target}" PRIVATE "${source}" "${header}" "${stamp}")
+    # Makefiles have no rule for a byproduct, so one deleted by hand would stay missing while its stamp
+    # is current (Ninja makes it again by itself). A step of the target's own, run before the target
+    # builds, deletes the stamp of each array whose source or header is missing.
+    if(CMAKE_GENERATOR MATCHES "Makefiles|WMake")
+        set_property(TARGET "${target}" APPEND PROPERTY TABULIX_ARRAY_FILES "${stamp}" "${source}" "${header}")
+        if(NOT TARGET "tabulix_arrays_of_${target}")
+            set(script "${folder}/StampsOfMissingFiles.cmake")
+            file(CONFIGURE OUTPUT "${script}" CONTENT [[
+# FILES: each array's stamp, source and header, three by three.
+while(FILES)
+    list(POP_FRONT FILES stamp source header)
+    if(NOT EXISTS "${source}" OR NOT EXISTS "${header}")
+        file(REMOVE "${stamp}")
+    endif()
+endwhile()
+]] @ONLY)
+            add_custom_target("tabulix_arrays_of_${target}"
+                COMMAND "${CMAKE_COMMAND}" "-DFILES=$<TARGET_PROPERTY:${target},TABULIX_ARRAY_FILES>" -P "${script}"
+                VERBATIM)
+            add_dependencies("${target}" "tabulix_arrays_of_${target}")
+        endif()
+    endif()
     target_include_directories("${target}" PUBLIC "$<BUILD_INTERFACE:${folder}>")
 endfunction()

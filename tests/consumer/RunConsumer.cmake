@@ -58,9 +58,9 @@ file(WRITE "${WORK}/src/data.bin" "first contents\n")
 run(${CMAKE_COMMAND} -S "${WORK}/src" -B "${WORK}/build" -G "${GENERATOR}" ${options})
 build_and_check()
 
-# New bytes of the same size: each array is made again once, and only the arrays' sources and objects
-# change; the headers, which hold only the size, keep their times, and the files that include them are
-# not compiled again.
+# New bytes of the same size: each array of the file is made again once, and only their sources and
+# objects change; the headers, which hold only the size, keep their times, and the files that include
+# them are not compiled again, nor the array of another file.
 times(before)
 execute_process(COMMAND ${CMAKE_COMMAND} -E sleep 1.1)  # file times a coarse file system could tell
 file(WRITE "${WORK}/src/data.bin" "other contents\n")
@@ -75,7 +75,7 @@ times(after)
 foreach(entry IN LISTS before)
     string(REGEX REPLACE "@[^@]*$" "" file "${entry}")
     list(FIND after "${entry}" same)
-    if(file MATCHES "tabulix_arrays/.*[.](c|cpp|stamp|o)$")
+    if(file MATCHES "tabulix_arrays/.*/(blob|data_bin)[.](c|cpp|stamp)([.]o)?$")
         if(NOT same EQUAL -1)
             message(FATAL_ERROR "${file} was not made again")
         endif()
@@ -87,6 +87,16 @@ run(${CMAKE_COMMAND} --build "${WORK}/build")
 if(last_output MATCHES "Embedding")
     message(FATAL_ERROR "a build after one that made the arrays made them again:\n${last_output}")
 endif()
+
+# A generated source or header deleted by hand is made again by the next build, the input unchanged.
+foreach(deleted blob.c* blob.h)
+    file(GLOB files "${WORK}/build/tabulix_arrays/check_cxx/${deleted}")
+    file(REMOVE ${files})
+    build_and_check()
+    if(NOT EXISTS "${files}" OR NOT last_output MATCHES "Embedding data.bin as blob")
+        message(FATAL_ERROR "${files}, deleted, was not made again:\n${last_output}")
+    endif()
+endforeach()
 
 # The committed array text matches its file, until the file changes.
 run(${CMAKE_CTEST_COMMAND} --test-dir "${WORK}/build" -C Debug)
