@@ -13,6 +13,13 @@ set(TABULIX_CONVERT_EXECUTABLE "" CACHE FILEPATH
 set(TABULIX_HOST_CMAKE_ARGS "" CACHE STRING
     "Settings for the build machine's build of the converter in a cross build (a list of -D options)")
 
+foreach(option TABULIX_GUI TABULIX_TESTS TABULIX_BENCH TABULIX_INSTALL TABULIX_FUZZ)
+    if(${option})
+        message(WARNING "${option} is ignored: added to a project that cross-compiles, TABULIX builds its "
+                        "converter for the build machine only")
+    endif()
+endforeach()
+
 include("${CMAKE_CURRENT_LIST_DIR}/TabulixAddArray.cmake")
 include("${CMAKE_CURRENT_LIST_DIR}/TabulixCheckArray.cmake")
 
@@ -40,6 +47,12 @@ set(host_converter "${host_folder}/bin/tabulix-convert")
 if(CMAKE_HOST_WIN32)
     string(APPEND host_converter .exe)
 endif()
+# Under make the host build takes its share of the jobs of the make that runs it.
+if(CMAKE_GENERATOR MATCHES "Unix Makefiles")
+    set(build_command "$(MAKE)" tabulix-convert)
+else()
+    set(build_command "${CMAKE_COMMAND}" --build <BINARY_DIR> --target tabulix-convert --config Release)
+endif()
 # The environment's toolchain file and compiler settings, if any, are the target's.
 ExternalProject_Add(tabulix_host_converter
     SOURCE_DIR "${PROJECT_SOURCE_DIR}"
@@ -54,7 +67,7 @@ ExternalProject_Add(tabulix_host_converter
         "-DCMAKE_RUNTIME_OUTPUT_DIRECTORY_RELEASE=${host_folder}/bin"
         -DTABULIX_GUI=OFF -DTABULIX_TESTS=OFF -DTABULIX_BENCH=OFF -DTABULIX_INSTALL=OFF
         ${TABULIX_HOST_CMAKE_ARGS}
-    BUILD_COMMAND "${CMAKE_COMMAND}" --build <BINARY_DIR> --target tabulix-convert --config Release
+    BUILD_COMMAND ${build_command}
     # The converter's own build knows when its sources changed; the program keeps its time otherwise.
     BUILD_ALWAYS ON
     BUILD_BYPRODUCTS "${host_converter}"
