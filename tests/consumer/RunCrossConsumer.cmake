@@ -45,9 +45,15 @@ else()
 endif()
 file(COPY "${CMAKE_CURRENT_LIST_DIR}/asset.txt" "${CMAKE_CURRENT_LIST_DIR}/asset.C" "${CMAKE_CURRENT_LIST_DIR}/asset.h"
      DESTINATION "${WORK}/src")
+set(options -DTABULIX_VIA=${VIA} -DTABULIX_SOURCE_DIR=${TABULIX_SOURCE_DIR} -DCMAKE_BUILD_TYPE=Debug)
+# With FetchContent the toolchain file comes from the environment, as when a user exports it: the
+# build machine's build of the converter must not take it.
+if(VIA STREQUAL "fetchcontent")
+    set(ENV{CMAKE_TOOLCHAIN_FILE} "${toolchain}")
+else()
+    list(APPEND options --toolchain "${toolchain}")
+endif()
 # For Windows statically linked, so that the programs run under wine without the cross compiler's DLLs.
-set(options --toolchain "${toolchain}" -DTABULIX_VIA=${VIA} -DTABULIX_SOURCE_DIR=${TABULIX_SOURCE_DIR}
-    -DCMAKE_BUILD_TYPE=Debug)
 if(CROSS STREQUAL "windows")
     list(APPEND options -DCMAKE_EXE_LINKER_FLAGS=-static)
 endif()
