@@ -90,32 +90,40 @@ function(tabulix_windows_resources target)
     set_property(SOURCE ${dir}/${target}.rc APPEND PROPERTY OBJECT_DEPENDS ${TABULIX_RC_MANIFEST} ${arg_ICON})
 endfunction()
 
-# The zip for Windows users: every program made with tabulix_windows_program(), LICENSE.txt and a short
-# README.txt, both with CR LF line ends as Windows' editors expect them. Target windows-zip writes it
-# into the build tree as tabulix-VERSION-windows-x86_64.zip (scripts/package-windows).
-set(TABULIX_WINDOWS_ZIP tabulix-${PROJECT_VERSION}-windows-x86_64.zip)
+# The zip for Windows users: one folder tabulix-VERSION-windows-x86_64 holding every program made with
+# tabulix_windows_program(), stripped of its debug information and symbols (the build tree's own programs
+# keep theirs, for the debugger and the tests), LICENSE.txt and a short README.txt, both with CR LF line
+# ends as Windows' editors expect them. Target windows-zip writes it into the build tree as
+# tabulix-VERSION-windows-x86_64.zip (scripts/package-windows).
+set(TABULIX_WINDOWS_ZIP_FOLDER tabulix-${PROJECT_VERSION}-windows-x86_64)
+set(TABULIX_WINDOWS_ZIP ${TABULIX_WINDOWS_ZIP_FOLDER}.zip)
 # A program for users: its resources (arguments as for tabulix_windows_resources()), and a place in the zip.
 function(tabulix_windows_program target)
     tabulix_windows_resources(${target} ${ARGN})
     set_property(GLOBAL APPEND PROPERTY TABULIX_WINDOWS_PROGRAMS ${target})
 endfunction()
 function(tabulix_windows_zip)
+    if(NOT CMAKE_STRIP)
+        message(FATAL_ERROR "The Windows zip needs the cross toolchain's strip (CMAKE_STRIP)")
+    endif()
     set(stage ${CMAKE_BINARY_DIR}/windows-zip)
-    configure_file(${PROJECT_SOURCE_DIR}/LICENSE ${stage}/LICENSE.txt NEWLINE_STYLE DOS)
-    configure_file(${PROJECT_SOURCE_DIR}/packaging/windows/README.txt.in ${stage}/README.txt @ONLY NEWLINE_STYLE DOS)
+    set(folder ${stage}/${TABULIX_WINDOWS_ZIP_FOLDER})
+    configure_file(${PROJECT_SOURCE_DIR}/LICENSE ${folder}/LICENSE.txt NEWLINE_STYLE DOS)
+    configure_file(${PROJECT_SOURCE_DIR}/packaging/windows/README.txt.in ${folder}/README.txt @ONLY NEWLINE_STYLE DOS)
     get_property(programs GLOBAL PROPERTY TABULIX_WINDOWS_PROGRAMS)
-    set(files LICENSE.txt README.txt)
+    set(files ${TABULIX_WINDOWS_ZIP_FOLDER}/LICENSE.txt ${TABULIX_WINDOWS_ZIP_FOLDER}/README.txt)
     set(copies)
     foreach(program IN LISTS programs)
-        list(APPEND files $<TARGET_FILE_NAME:${program}>)
-        list(APPEND copies COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:${program}> ${stage}/)
+        list(APPEND files ${TABULIX_WINDOWS_ZIP_FOLDER}/$<TARGET_FILE_NAME:${program}>)
+        list(APPEND copies COMMAND ${CMAKE_STRIP} --strip-all -o ${folder}/$<TARGET_FILE_NAME:${program}>
+                                   $<TARGET_FILE:${program}>)
     endforeach()
     add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/${TABULIX_WINDOWS_ZIP}
         ${copies}
         COMMAND ${CMAKE_COMMAND} -E rm -f ${CMAKE_BINARY_DIR}/${TABULIX_WINDOWS_ZIP}
         COMMAND ${CMAKE_COMMAND} -E tar cf ${CMAKE_BINARY_DIR}/${TABULIX_WINDOWS_ZIP} --format=zip -- ${files}
         WORKING_DIRECTORY ${stage}
-        DEPENDS ${programs} ${stage}/LICENSE.txt ${stage}/README.txt
+        DEPENDS ${programs} ${folder}/LICENSE.txt ${folder}/README.txt
         COMMENT "Writing ${TABULIX_WINDOWS_ZIP}"
         VERBATIM)
     add_custom_target(windows-zip DEPENDS ${CMAKE_BINARY_DIR}/${TABULIX_WINDOWS_ZIP})
