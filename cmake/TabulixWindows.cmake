@@ -31,7 +31,9 @@ if(TABULIX_TESTS)
 endif()
 
 # Cross-built on Linux, the tests run under wine, in a prefix inside the build tree that the first run
-# makes. Test discovery and the tests themselves go through it alike.
+# makes. Test discovery and the tests themselves go through it alike (cmake/wine-run: the prefix made
+# and its server started under a lock, before any program, so that programs started at once never race
+# to start one).
 if(CMAKE_CROSSCOMPILING AND CMAKE_HOST_UNIX AND NOT CMAKE_CROSSCOMPILING_EMULATOR)
     find_program(TABULIX_WINE wine)
     if(TABULIX_WINE)
@@ -42,13 +44,14 @@ if(CMAKE_CROSSCOMPILING AND CMAKE_HOST_UNIX AND NOT CMAKE_CROSSCOMPILING_EMULATO
         execute_process(COMMAND ${CMAKE_CROSSCOMPILING_EMULATOR} --make COMMAND_ERROR_IS_FATAL ANY)
     endif()
 endif()
-# Every test of the Windows build needs these properties: under wine, the prefix's server is ended once
-# the tests are done (a program left hanging would otherwise keep it up).
+# Every test of the Windows build needs these properties: under wine, the prefix is made and its server
+# started and answering before the first test (wine.start), and ended once the tests are done (wine.end:
+# a program left hanging would otherwise keep it up).
 set(TABULIX_TEST_PROPERTIES)
 if(TABULIX_TESTS AND TABULIX_WINE_PREFIX)
     set(TABULIX_TEST_PROPERTIES FIXTURES_REQUIRED wine)
-endif()
-if(TABULIX_TESTS AND TABULIX_WINE_PREFIX)
+    add_test(NAME wine.start COMMAND ${PROJECT_SOURCE_DIR}/cmake/wine-run ${TABULIX_WINE_PREFIX} --start)
+    set_tests_properties(wine.start PROPERTIES FIXTURES_SETUP wine)
     add_test(NAME wine.end COMMAND ${PROJECT_SOURCE_DIR}/cmake/wine-run ${TABULIX_WINE_PREFIX} --end)
     set_tests_properties(wine.end PROPERTIES FIXTURES_CLEANUP wine)
 endif()
