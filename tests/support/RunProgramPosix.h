@@ -19,6 +19,15 @@ extern char** environ;
 
 namespace tabulix::test {
 
+// exec's argument vector: the program, the arguments, a null; pointing into the strings given.
+inline std::vector<char*> ArgumentVector(const char* program, const std::vector<std::string>& args) {
+    std::vector<char*> argv{const_cast<char*>(program)};
+    for (const auto& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    return argv;
+}
+
 inline CliRun RunProgram(const std::filesystem::path& program, const std::vector<std::string>& args,
                          const CliStreams& streams, const std::filesystem::path& scratch) {
     const std::string out = scratch.string() + ".stdout", err = scratch.string() + ".stderr";
@@ -52,10 +61,7 @@ inline CliRun RunProgram(const std::filesystem::path& program, const std::vector
             ::_exit(123);
         if (streams.inChild)
             streams.inChild();
-        std::vector<char*> argv{const_cast<char*>(program.c_str())};
-        for (const auto& a : args)
-            argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
+        std::vector<char*> argv = ArgumentVector(program.c_str(), args);
         ::fexecve(programFd, argv.data(), environ);
         ::_exit(127);
     }
@@ -98,10 +104,7 @@ class PipedProgram {
             if (null < 0 || ::dup2(in[0], STDIN_FILENO) < 0 || ::dup2(out[1], STDOUT_FILENO) < 0 ||
                 ::dup2(null, STDERR_FILENO) < 0)
                 ::_exit(123);
-            std::vector<char*> argv{const_cast<char*>(program.c_str())};
-            for (const auto& a : args)
-                argv.push_back(const_cast<char*>(a.c_str()));
-            argv.push_back(nullptr);
+            std::vector<char*> argv = ArgumentVector(program.c_str(), args);
             ::execv(program.c_str(), argv.data());
             ::_exit(127);
         }
@@ -181,10 +184,7 @@ inline StartedProgram StartProgram(const std::filesystem::path& program, const s
         if (::chdir(folder.c_str()) != 0 || null < 0 || ::dup2(null, STDOUT_FILENO) < 0 ||
             ::dup2(null, STDERR_FILENO) < 0)
             ::_exit(123);
-        std::vector<char*> argv{const_cast<char*>(program.c_str())};
-        for (const auto& a : args)
-            argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
+        std::vector<char*> argv = ArgumentVector(program.c_str(), args);
         ::execv(program.c_str(), argv.data());
         ::_exit(127);
     }

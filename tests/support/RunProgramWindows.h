@@ -103,6 +103,14 @@ inline std::wstring CommandLine(const std::filesystem::path& program, const std:
     return line;
 }
 
+// The status of a process, once it has ended.
+inline int ExitStatusOf(const Handle& process) {
+    ::WaitForSingleObject(process.Get(), INFINITE);
+    DWORD status = 0;
+    ::GetExitCodeProcess(process.Get(), &status);
+    return static_cast<int>(status);
+}
+
 }  // namespace detail
 
 inline CliRun RunProgram(const std::filesystem::path& program, const std::vector<std::string>& args,
@@ -159,10 +167,7 @@ inline CliRun RunProgram(const std::filesystem::path& program, const std::vector
     std::string outText = ReadAll(out.readEnd.Get());
     errReader.join();
     writer.join();
-    ::WaitForSingleObject(processHandle.Get(), INFINITE);
-    DWORD status = 0;
-    ::GetExitCodeProcess(processHandle.Get(), &status);
-    return CliRun{static_cast<int>(status), std::move(outText), std::move(errText)};
+    return CliRun{ExitStatusOf(processHandle), std::move(outText), std::move(errText)};
 }
 
 class PipedProgram {
@@ -214,10 +219,7 @@ class PipedProgram {
     std::string All() { return output_.All(); }
     int Wait() {
         if (process_.Get()) {
-            DWORD status = 0;
-            ::WaitForSingleObject(process_.Get(), INFINITE);
-            ::GetExitCodeProcess(process_.Get(), &status);
-            status_ = static_cast<int>(status);
+            status_ = detail::ExitStatusOf(process_);
             process_.Close();
             reader_.join();
         }
@@ -240,10 +242,7 @@ class StartedProgram {
 
     int Wait() {
         if (process_.Get()) {
-            DWORD status = 0;
-            ::WaitForSingleObject(process_.Get(), INFINITE);
-            ::GetExitCodeProcess(process_.Get(), &status);
-            status_ = static_cast<int>(status);
+            status_ = detail::ExitStatusOf(process_);
             process_.Close();
         }
         return status_;
