@@ -27,6 +27,7 @@
 #include <io.h>
 
 #include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <cwchar>
@@ -127,8 +128,8 @@ Kind KindOf(const std::wstring& path) {
     }
     if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
         return Kind::Other;
-    const HANDLE h = ::CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE h = ::CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                   nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE)
         return Kind::File;  // the step that opens it tells why it cannot
     const DWORD type = ::GetFileType(h);
@@ -149,8 +150,9 @@ bool WritableFileAt(const std::wstring& target) {
     }
     if ((attributes & FILE_ATTRIBUTE_READONLY) != 0)
         throw EInOutError(CodeAccessDenied, ERROR_ACCESS_DENIED);
-    const HANDLE h = ::CreateFileW(target.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                   nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE h =
+        ::CreateFileW(target.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
         if (::GetLastError() == ERROR_FILE_NOT_FOUND)
             return false;
@@ -163,8 +165,8 @@ bool WritableFileAt(const std::wstring& target) {
 // Whether two closed files hold the same bytes.
 bool SameBytes(const std::wstring& a, const std::wstring& b) noexcept {
     const auto open = [](const std::wstring& path) {
-        return ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                             FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+        return ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                             OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     };
     const HANDLE ha = open(a);
     const HANDLE hb = open(b);
@@ -260,6 +262,28 @@ std::wstring FolderPartOf(const std::wstring& path) {
     return path.substr(0, path.find_last_of(L"\\/") + 1);
 }
 
+// Puts a folder's names on the disk after a rename that is not written through (ReplaceFileW has no such
+// flag), as the folder's own sync does on Linux (which is what wine makes of it). A folder that cannot
+// be opened so, or a file system that cannot flush one, is left to its own journal.
+void FlushFolder(const std::wstring& folder) {
+    const Handle h(::CreateFileW(folder.c_str(), GENERIC_WRITE,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                 OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (!h || ::FlushFileBuffers(h.Get()))
+        return;
+    const DWORD error = ::GetLastError();
+    if (error != ERROR_INVALID_FUNCTION && error != ERROR_ACCESS_DENIED && error != ERROR_NOT_SUPPORTED &&
+        error != ERROR_INVALID_PARAMETER)
+        throw EInOutError(CodeForWindowsError(error), static_cast<int>(error));
+}
+
+// A second handle to a file just made, for its flush once the descriptor that writes it is closed.
+HANDLE SecondHandle(HANDLE h) noexcept {
+    HANDLE copy = nullptr;
+    const HANDLE self = ::GetCurrentProcess();
+    return ::DuplicateHandle(self, h, self, &copy, 0, FALSE, DUPLICATE_SAME_ACCESS) ? copy : nullptr;
+}
+
 // The temporary files wine's ReplaceFileW makes in the file's folder ("rfXXXX.tmp", by
 // GetTempFileNameW) to move the old file out of the way; Windows' own makes none.
 std::vector<std::wstring> SystemTemporariesIn(const std::wstring& folder) {
@@ -339,7 +363,20 @@ OutputTarget OpenOutput(const std::string& path, NewFile newFile) {
                                        FILE_ATTRIBUTE_NORMAL, nullptr);
         if (h == INVALID_HANDLE_VALUE)
             ThrowForLastError();
-        return {DescriptorForHandle(h, _O_WRONLY | _O_BINARY), nullptr};
+        // Kept open to flush the file and its folder once the text is closed.
+        auto file = std::make_shared<Handle>(SecondHandle(h));
+        if (!file->Get()) {
+            const DWORD error = ::GetLastError();
+            ::CloseHandle(h);
+            ::DeleteFileW(wide.c_str());
+            throw EInOutError(CodeForWindowsError(error), static_cast<int>(error));
+        }
+        return {DescriptorForHandle(h, _O_WRONLY | _O_BINARY), nullptr, [file, folder = FolderPartOf(wide)] {
+                    if (!::FlushFileBuffers(file->Get()))
+                        ThrowForLastError();
+                    file->Close();
+                    FlushFolder(folder);
+                }};
     }
     auto replacement = std::make_unique<FileReplacement>(std::move(*place), path);
     FileDescriptor fd = replacement->TakeDescriptor();
@@ -358,10 +395,22 @@ FileReplacement::FileReplacement(FilePlace place, std::string path)
                                        nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (h == INVALID_HANDLE_VALUE)
             return ::GetLastError();
+        // A second handle to flush the text with once it is written and closed.
+        const HANDLE flush = SecondHandle(h);
+        if (!flush) {
+            const DWORD error = ::GetLastError();
+            ::CloseHandle(h);
+            ::DeleteFileW(wide.c_str());
+            return error;
+        }
         pending_ = Publish(wide);
         try {
             fd_ = DescriptorForHandle(h, _O_WRONLY | _O_BINARY);
+            kept_ = DescriptorForHandle(flush, _O_WRONLY | _O_BINARY);
         } catch (const EInOutError&) {
+            if (fd_.Get() < 0)
+                ::CloseHandle(flush);
+            fd_ = FileDescriptor();
             ::DeleteFileW(wide.c_str());
             Unpublish(pending_);
             pending_ = -1;
@@ -388,11 +437,27 @@ void FileReplacement::Discard() noexcept {
     RemoveTemporary();
 }
 
+void FileReplacement::SyncTemporary() const {
+    if (synced_)
+        return;
+    if (!::FlushFileBuffers(HandleOf(kept_.Get())))
+        ThrowForLastError();
+    synced_ = true;
+}
+
+void FileReplacement::SyncFolder() const {
+    FlushFolder(FolderPartOf(WideFromUtf8(place_.name)));
+}
+
 void FileReplacement::Commit(bool undoable) {
+    // Where ReplacementLock found the old text here, or took none: flushed now, under the lock.
+    SyncTemporary();
     const EndingSignalsHeld held;
     const std::wstring target = WideFromUtf8(place_.name);
     const std::wstring temporary = WideFromUtf8(temporary_);
     fd_ = FileDescriptor();
+    // No handle of this program's may stand in the way of the rename.
+    kept_ = FileDescriptor();
     for (int look = 1;; ++look) {
         // Past the last look (another program renaming files over the name in a loop), the failure is
         // told as it is.
@@ -476,6 +541,15 @@ void FileReplacement::Commit(bool undoable) {
     Unpublish(pending_);
     pending_ = -1;
     temporary_.clear();
+    // MoveFileExW wrote its rename through; ReplaceFileW's is put on the disk here. Where it cannot be,
+    // the commit is undone where it can be, as for a failed rename.
+    try {
+        SyncFolder();
+    } catch (...) {
+        if (!old_.empty() || !place_.exists)
+            PutBack();
+        throw;
+    }
 }
 
 void FileReplacement::PutBack() noexcept {
@@ -487,7 +561,7 @@ void FileReplacement::PutBack() noexcept {
     if (old_.empty())
         return;
     const std::wstring old = WideFromUtf8(old_);
-    ::MoveFileExW(old.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING);
+    ::MoveFileExW(old.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
     // Where the name already held the old file, the rename left both names.
     RemoveSecondName(old, target);
     if (NameFree(old))
@@ -523,6 +597,7 @@ void FileReplacement::RemoveTemporary() noexcept {
     if (temporary_.empty())
         return;
     fd_ = FileDescriptor();
+    kept_ = FileDescriptor();  // closed first, so that the file goes at once
     ::DeleteFileW(WideFromUtf8(temporary_).c_str());
     Unpublish(pending_);
     pending_ = -1;
@@ -538,6 +613,14 @@ std::string FolderOf(const std::string& path) {
     if (folder.empty() || folder.back() == ':')
         folder += '.';
     return folder;
+}
+
+// A folder as the notice names it: its full path without the last separator, but for a drive's root.
+std::string ShownFolder(const std::string& folder) {
+    std::string shown = Utf8FromWide(FullPathOf(WideFromUtf8(folder)));
+    if (shown.size() > 1 && (shown.back() == '\\' || shown.back() == '/') && shown[shown.size() - 2] != ':')
+        shown.pop_back();
+    return shown;
 }
 
 // The mutex every run writing into the folder takes. Global, as a lock on the folder would be: a
@@ -567,22 +650,38 @@ struct ReplacementLock::Held {
 
 ReplacementLock::ReplacementLock(const std::vector<const FileReplacement*>& replacements)
     : held_(std::make_unique<Held>()) {
+    // The texts on the disk before the lock is taken, so that the lock is held for the renames alone. A
+    // text the old file already holds replaces nothing and needs no flush.
+    for (const FileReplacement* replacement : replacements) {
+        if (replacement && !replacement->temporary_.empty() && !replacement->SameAsOld())
+            replacement->SyncTemporary();
+    }
     // Each folder once, and all in one order (by volume and index), so that two runs waiting for each
-    // other's folders cannot both wait.
-    std::vector<WindowsFileId> folders;
+    // other's folders cannot both wait; with its name, to tell.
+    std::vector<std::pair<WindowsFileId, std::string>> folders;
     for (const FileReplacement* replacement : replacements) {
         if (!replacement)
             continue;
         // A folder that cannot be opened to look at goes unlocked.
-        if (const std::optional<WindowsFileId> id = FileIdOfPath(FolderOf(replacement->place_.name)))
-            folders.push_back(*id);
+        const std::string folder = FolderOf(replacement->place_.name);
+        if (const std::optional<WindowsFileId> id = FileIdOfPath(folder))
+            folders.emplace_back(*id, folder);
     }
-    std::sort(folders.begin(), folders.end(), [](const WindowsFileId& a, const WindowsFileId& b) {
-        return std::tie(a.volume, a.index) < std::tie(b.volume, b.index);
-    });
-    folders.erase(std::unique(folders.begin(), folders.end()), folders.end());
+    const auto order = [](const auto& a, const auto& b) {
+        return std::tie(a.first.volume, a.first.index) < std::tie(b.first.volume, b.first.index);
+    };
+    std::sort(folders.begin(), folders.end(), order);
+    folders.erase(std::unique(folders.begin(), folders.end(),
+                              [](const auto& a, const auto& b) { return a.first == b.first; }),
+                  folders.end());
     held_->mutexes.reserve(folders.size());
-    for (const WindowsFileId& folder : folders) {
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point deadline = Clock::now() + std::chrono::seconds(LockWaitSeconds);
+    const auto millisecondsUntil = [](Clock::time_point end) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(end - Clock::now()).count();
+        return static_cast<DWORD>(std::max<decltype(left)>(left, 0));
+    };
+    for (const auto& [folder, folderName] : folders) {
         // Only the rights to wait for it and let it go: a mutex another run of this user made grants
         // them; one of another user's, with that user's default security, does not, and is passed by.
         const HANDLE mutex =
@@ -590,12 +689,27 @@ ReplacementLock::ReplacementLock(const std::vector<const FileReplacement*>& repl
         if (!mutex)
             continue;
         // An abandoned mutex is held all the same: its run ended (was killed) while it held the folder,
-        // as a killed run's lock goes with it on Linux.
-        const DWORD waited = ::WaitForSingleObject(mutex, INFINITE);
-        if (waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED)
+        // as a killed run's lock goes with it on Linux. A holder that keeps it is told after a second,
+        // and given up on at the bound, the mutexes already held let go as held_ goes.
+        DWORD waited = ::WaitForSingleObject(mutex, std::min<DWORD>(1000, millisecondsUntil(deadline)));
+        if (waited == WAIT_TIMEOUT && Clock::now() < deadline) {
+            if (lockWaitNotice) {
+                try {
+                    lockWaitNotice(ShownFolder(folderName));
+                } catch (...) {
+                    ::CloseHandle(mutex);
+                    throw;
+                }
+            }
+            waited = ::WaitForSingleObject(mutex, millisecondsUntil(deadline));
+        }
+        if (waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED) {
             held_->mutexes.push_back(mutex);
-        else
-            ::CloseHandle(mutex);
+            continue;
+        }
+        ::CloseHandle(mutex);
+        if (waited == WAIT_TIMEOUT)
+            throw EInOutError(CodeLockViolation, ERROR_LOCK_VIOLATION);
     }
 }
 

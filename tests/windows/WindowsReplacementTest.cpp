@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cwchar>
 #include <filesystem>
 #include <functional>
@@ -205,7 +206,8 @@ std::wstring FolderMutexName(const std::filesystem::path& folder) {
 bool FolderFree(const std::filesystem::path& folder) {
     bool free = false;
     std::thread([&] {
-        const HANDLE mutex = ::OpenMutexW(SYNCHRONIZE | MUTEX_MODIFY_STATE, FALSE, FolderMutexName(folder).c_str());
+        const HANDLE mutex =
+            ::OpenMutexW(SYNCHRONIZE | MUTEX_MODIFY_STATE, FALSE, FolderMutexName(folder).c_str());
         if (!mutex) {
             free = ::GetLastError() == ERROR_FILE_NOT_FOUND;
             return;
@@ -234,7 +236,8 @@ class Signal {
 };
 
 std::string Upper(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(), [](char c) { return c >= 'a' && c <= 'z' ? c - 32 : c; });
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](char c) { return c >= 'a' && c <= 'z' ? c - 32 : c; });
     return text;
 }
 
@@ -313,6 +316,106 @@ TEST(WindowsReplacement, AFolderWhoseHolderDiedIsTakenAndLetGo) {
     EXPECT_TRUE(FolderFree(dir.Path()));
 }
 
+// The folder's mutex held by another thread until this goes, as another program may hold it for ever
+// (a run under this one's lock would not wait: a mutex is its own thread's again).
+class FolderHeld {
+  public:
+    explicit FolderHeld(const std::filesystem::path& folder)
+        : holder_([this, name = FolderMutexName(folder)] {
+              const HANDLE mutex = ::CreateMutexW(nullptr, FALSE, name.c_str());
+              held_ = mutex && ::WaitForSingleObject(mutex, INFINITE) == WAIT_OBJECT_0;
+              taken_.Set();
+              release_.Wait();
+              if (held_)
+                  ::ReleaseMutex(mutex);
+              if (mutex)
+                  ::CloseHandle(mutex);
+          }) {
+        taken_.Wait();
+        if (!held_)
+            throw std::runtime_error("the folder's mutex could not be taken");
+    }
+    ~FolderHeld() {
+        release_.Set();
+        holder_.join();
+    }
+    FolderHeld(const FolderHeld&) = delete;
+    FolderHeld& operator=(const FolderHeld&) = delete;
+
+  private:
+    Signal taken_, release_;
+    bool held_ = false;
+    std::thread holder_;
+};
+
+// The full path of a folder as the notice of a wait names it.
+std::string FullName(const std::filesystem::path& folder) {
+    std::wstring full(MAX_PATH * 4, L'\0');
+    full.resize(::GetFullPathNameW(folder.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr));
+    return Utf8FromWide(full);
+}
+
+// A mutex another program keeps holding: the window's conversion is told of the wait once, within a
+// second or two, and fails at the bound with the lock violation, the files as they were and no
+// temporary file left.
+TEST(WindowsReplacement, AFolderHeldForEverFailsTheConversionWithALockViolation) {
+    WindowsTempDir dir;
+    WriteBytes(dir / L"in.bin", "in");
+    WriteBytes(dir / L"out.C", "old");
+    using Clock = std::chrono::steady_clock;
+    std::vector<std::pair<std::string, Clock::duration>> notices;
+    const Clock::time_point start = Clock::now();
+    lockWaitNotice = [&](const std::string& folder) { notices.emplace_back(folder, Clock::now() - start); };
+    {
+        const FolderHeld held(dir.Path());
+        try {
+            ConvertFile(
+                Utf8(dir / L"in.bin"),
+                [&](const std::string&) { return std::optional(Utf8(dir / L"out.C")); }, [] { return 1; });
+            ADD_FAILURE() << "the conversion did not fail";
+        } catch (const EInOutError& e) {
+            EXPECT_EQ(e.Code(), CodeLockViolation);
+            EXPECT_EQ(e.SystemError(), ERROR_LOCK_VIOLATION);
+            EXPECT_STREQ(e.what(), "I/O ｴﾗｰ (33)");
+        }
+    }
+    const Clock::duration took = Clock::now() - start;
+    lockWaitNotice = nullptr;
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_EQ(notices[0].first, FullName(dir.Path()));
+    EXPECT_LT(notices[0].second, std::chrono::seconds(LockWaitSeconds / 2));
+    EXPECT_GE(took, std::chrono::seconds(LockWaitSeconds));
+    EXPECT_EQ(ReadBytes(dir / L"out.C"), "old");
+    std::vector<std::wstring> names = Names(dir);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::wstring>{L"in.bin", L"out.C"}));
+}
+
+// The same for the command line with a header: it says it waits, then gives up with exit 1, both files as
+// they were and nothing else in the folder.
+TEST(WindowsReplacement, AFolderHeldForEverFailsTheCommandLineWithEverythingAsItWas) {
+    WindowsTempDir dir;
+    WriteBytes(dir / L"in.bin", "in");
+    WriteBytes(dir / L"out.c", "old text");
+    WriteBytes(dir / L"out.h", "old header");
+    ChildResult run;
+    {
+        const FolderHeld held(dir.Path());
+        run = RunChild(L"\"" + ConverterPath() + L"\" --header out.h in.bin out.c", {}, dir.Path());
+    }
+    EXPECT_EQ(run.status, 1u);
+    const std::string notice =
+        "tabulix-convert: waiting for another program holding the lock of " + FullName(dir.Path()) + "\n";
+    const std::string failure = "tabulix-convert: out.c: cannot replace the output: ";
+    EXPECT_EQ(run.err.substr(0, notice.size() + failure.size()), notice + failure) << run.err;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 2) << run.err;
+    EXPECT_EQ(ReadBytes(dir / L"out.c"), "old text");
+    EXPECT_EQ(ReadBytes(dir / L"out.h"), "old header");
+    std::vector<std::wstring> names = Names(dir);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::wstring>{L"in.bin", L"out.c", L"out.h"}));
+}
+
 // What may stand under the folder's mutex name where the lock cannot have the mutex: another user's
 // mutex, which this user may not open (here one that grants no one anything), or an object of another
 // kind.
@@ -361,7 +464,8 @@ TEST_P(WindowsFolderSquatted, LeavesTheFolderUnlocked) {
     EXPECT_EQ(Names(dir), std::vector<std::wstring>{L"out.C"});
 }
 
-INSTANTIATE_TEST_SUITE_P(Squatters, WindowsFolderSquatted, testing::Values(Squatter::DeniedMutex, Squatter::Event),
+INSTANTIATE_TEST_SUITE_P(Squatters, WindowsFolderSquatted,
+                         testing::Values(Squatter::DeniedMutex, Squatter::Event),
                          [](const testing::TestParamInfo<Squatter>& info) {
                              return info.param == Squatter::Event ? "Event" : "DeniedMutex";
                          });
