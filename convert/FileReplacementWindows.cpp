@@ -162,11 +162,13 @@ bool WritableFileAt(const std::wstring& target) {
     return true;
 }
 
-// Whether two closed files hold the same bytes.
+// Whether two closed files hold the same bytes. Read letting them be renamed meanwhile: the old file is
+// looked at before the folder's lock is taken, while another run may be replacing it.
 bool SameBytes(const std::wstring& a, const std::wstring& b) noexcept {
     const auto open = [](const std::wstring& path) {
-        return ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                             OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+        return ::CreateFileW(path.c_str(), GENERIC_READ,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                             FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     };
     const HANDLE ha = open(a);
     const HANDLE hb = open(b);
