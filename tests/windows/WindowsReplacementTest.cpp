@@ -26,6 +26,9 @@
 #include "convert/WideText.h"
 #include "convert/WindowsFileId.h"
 
+// The test program's import entry of FlushFileBuffers, which the converter's calls go through.
+extern "C" void* __imp_FlushFileBuffers;
+
 namespace tabulix::test {
 namespace {
 
@@ -314,6 +317,89 @@ TEST(WindowsReplacement, AFolderWhoseHolderDiedIsTakenAndLetGo) {
         EXPECT_FALSE(FolderFree(dir.Path()));
     }
     EXPECT_TRUE(FolderFree(dir.Path()));
+}
+
+// Every FlushFileBuffers of this program (the converter's code is linked in) seen as it is called: the
+// import's entry is pointed at a recorder for as long as this lives. Each flush is recorded with the
+// file it flushes and what the file to be replaced held at that moment.
+class FlushesSeen {
+  public:
+    struct Flush {
+        std::optional<WindowsFileId> file;
+        std::string targetText;
+    };
+    explicit FlushesSeen(std::filesystem::path target) {
+        target_ = std::move(target);
+        seen_ = &flushes_;
+        Point(reinterpret_cast<void*>(&Recorder));
+    }
+    ~FlushesSeen() {
+        Point(reinterpret_cast<void*>(original_));
+        seen_ = nullptr;
+    }
+    FlushesSeen(const FlushesSeen&) = delete;
+    FlushesSeen& operator=(const FlushesSeen&) = delete;
+    const std::vector<Flush>& Flushes() const { return flushes_; }
+
+  private:
+    using FlushCall = BOOL(WINAPI*)(HANDLE);
+    static BOOL WINAPI Recorder(HANDLE h) {
+        Flush flush;
+        try {
+            flush.file = FileIdOf(h);
+        } catch (const EInOutError&) {
+        }
+        flush.targetText = ReadBytes(target_);
+        seen_->push_back(std::move(flush));
+        return original_(h);
+    }
+    static void Point(void* to) {
+        void** entry = &__imp_FlushFileBuffers;
+        DWORD previous = 0;
+        ASSERT_TRUE(::VirtualProtect(entry, sizeof *entry, PAGE_READWRITE, &previous));
+        if (!original_)
+            original_ = reinterpret_cast<FlushCall>(*entry);
+        *entry = to;
+        ::VirtualProtect(entry, sizeof *entry, previous, &previous);
+    }
+
+    std::vector<Flush> flushes_;
+    static inline std::vector<Flush>* seen_ = nullptr;
+    static inline std::filesystem::path target_;
+    static inline FlushCall original_ = nullptr;
+};
+
+// The new text is flushed before it takes the old file's place, as a new file's and an unchanged one's
+// are not: a file replaced (out.C) is flushed while the name still holds the old text; one whose text is
+// the same (out.h) is discarded unflushed.
+TEST(WindowsReplacement, TheNewTextIsFlushedBeforeTheCommit) {
+    WindowsTempDir dir;
+    WriteBytes(dir / L"out.C", "old");
+    WriteBytes(dir / L"out.h", "same");
+    OutputTarget replaced = Written(dir / L"out.C", "new");
+    OutputTarget unchanged = Written(dir / L"out.h", "same");
+    const FlushesSeen seen(dir / L"out.C");
+    {
+        const ReplacementLock lock({replaced.replacement.get(), unchanged.replacement.get()});
+        ASSERT_TRUE(unchanged.replacement->SameAsOld());
+        unchanged.replacement->Discard();
+        replaced.replacement->Commit(false);
+    }
+    EXPECT_EQ(ReadBytes(dir / L"out.C"), "new");
+    const std::optional<WindowsFileId> newFile = FileIdOfPath(Utf8(dir / L"out.C"));
+    ASSERT_TRUE(newFile);
+    const auto& flushes = seen.Flushes();
+    const auto ofNewFile = std::find_if(flushes.begin(), flushes.end(),
+                                        [&](const FlushesSeen::Flush& f) { return f.file == newFile; });
+    ASSERT_NE(ofNewFile, flushes.end()) << "the new text was never flushed";
+    EXPECT_EQ(ofNewFile->targetText, "old");
+    // Nothing else is flushed but the folder, after the rename: not the unchanged text.
+    const std::optional<WindowsFileId> folder = FileIdOfPath(Utf8(dir.Path()));
+    for (auto flush = flushes.begin(); flush != flushes.end(); ++flush) {
+        if (flush != ofNewFile) {
+            EXPECT_TRUE(flush->file == folder && flush > ofNewFile);
+        }
+    }
 }
 
 // The folder's mutex held by another thread until this goes, as another program may hold it for ever
