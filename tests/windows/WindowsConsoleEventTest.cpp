@@ -14,13 +14,16 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cwchar>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "WindowsChild.h"
 #include "convert/WideText.h"
+#include "convert/WindowsFileId.h"
 
 namespace tabulix::test {
 namespace {
@@ -158,8 +161,8 @@ TEST_P(WindowsConsoleEvent, LeavesTheOutputsAsTheyWereAndNoTemporaryFile) {
         FAIL() << "cannot start CtrlRoutine in the converter (error " << error << ")";
     }
     const bool endedInTime =
-        ::WaitForSingleObject(process.Get(), static_cast<DWORD>(std::chrono::milliseconds(Deadline).count())) ==
-        WAIT_OBJECT_0;
+        ::WaitForSingleObject(
+            process.Get(), static_cast<DWORD>(std::chrono::milliseconds(Deadline).count())) == WAIT_OBJECT_0;
     stop();
     ASSERT_TRUE(endedInTime) << "the converter went on after the event";
     DWORD status = 0;
@@ -177,6 +180,81 @@ INSTANTIATE_TEST_SUITE_P(
                     EventCase{"CtrlBreak", CTRL_BREAK_EVENT, {}, true},
                     EventCase{"Close", CTRL_CLOSE_EVENT, {L"out.C", L"out.h"}, true}),
     [](const testing::TestParamInfo<EventCase>& info) { return std::string(info.param.what); });
+
+// Ctrl+C while the run waits for the mutex of its folder, which another program keeps holding: the
+// run's temporary files, made before the wait, go with it.
+TEST(WindowsConsoleEventWhileWaiting, LeavesNoTemporaryFile) {
+    const LPTHREAD_START_ROUTINE routine = CtrlRoutine();
+    if (!routine)
+        GTEST_SKIP() << "this system's kernelbase.dll has no CtrlRoutine to start";
+    WindowsTempDir outputs;
+    WindowsTempDir streams;
+    WriteBytes(outputs / L"out.C", OldText(L"out.C"));
+    WriteBytes(streams / L"in", "in");
+    const std::vector<std::wstring> before = Names(outputs);
+    const std::optional<WindowsFileId> folder = FileIdOfPath(Utf8FromWide(outputs.Path().wstring()));
+    ASSERT_TRUE(folder);
+    wchar_t name[64];
+    std::swprintf(name, 64, L"Global\\tabulix-folder-%08lX-%016llX",
+                  static_cast<unsigned long>(folder->volume), static_cast<unsigned long long>(folder->index));
+    // Held by the test itself, which is another program to the converter.
+    const Handle mutex(::CreateMutexW(nullptr, TRUE, name));
+    ASSERT_TRUE(mutex.Get());
+
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    Handle childInput(::CreateFileW((streams / L"in").c_str(), GENERIC_READ, FILE_SHARE_READ, &inherit,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    Handle childError(::CreateFileW((streams / L"err").c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit,
+                                    CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    ASSERT_TRUE(childInput.Get() && childError.Get());
+    std::wstring line = L"\"" + ConverterPath() + L"\" --name out --header \"" +
+                        (outputs / L"out.h").wstring() + L"\" - \"" + (outputs / L"out.C").wstring() + L"\"";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = childInput.Get();
+    startup.hStdOutput = childError.Get();
+    startup.hStdError = childError.Get();
+    PROCESS_INFORMATION started{};
+    ASSERT_TRUE(::CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
+                                 &started));
+    Handle process(started.hProcess);
+    ::CloseHandle(started.hThread);
+    childInput.Close();
+    childError.Close();
+    const auto stop = [&] {
+        if (::WaitForSingleObject(process.Get(), 0) != WAIT_OBJECT_0)
+            ::TerminateProcess(process.Get(), 1);
+        ::WaitForSingleObject(process.Get(), INFINITE);
+    };
+    // Waiting, as it says.
+    for (const auto start = std::chrono::steady_clock::now();
+         ReadBytes(streams / L"err").find("waiting for another program") == std::string::npos;) {
+        if (::WaitForSingleObject(process.Get(), 0) == WAIT_OBJECT_0 ||
+            std::chrono::steady_clock::now() - start > Deadline) {
+            stop();
+            FAIL() << "the run did not say it waits: " << ReadBytes(streams / L"err");
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    Handle thread(::CreateRemoteThread(process.Get(), nullptr, 0, routine,
+                                       reinterpret_cast<void*>(static_cast<ULONG_PTR>(CTRL_C_EVENT)), 0,
+                                       nullptr));
+    if (!thread.Get()) {
+        stop();
+        FAIL() << "cannot start CtrlRoutine in the converter";
+    }
+    // Ended by the event, long before the wait's bound.
+    const bool endedInTime = ::WaitForSingleObject(process.Get(), 10000) == WAIT_OBJECT_0;
+    stop();
+    ASSERT_TRUE(endedInTime) << "the converter went on after the event";
+    DWORD status = 0;
+    ::GetExitCodeProcess(process.Get(), &status);
+    EXPECT_EQ(status, static_cast<DWORD>(STATUS_CONTROL_C_EXIT)) << ReadBytes(streams / L"err");
+    EXPECT_EQ(Names(outputs), before);
+    EXPECT_EQ(ReadBytes(outputs / L"out.C"), OldText(L"out.C"));
+    ::ReleaseMutex(mutex.Get());
+}
 
 }  // namespace
 }  // namespace tabulix::test
