@@ -49,7 +49,11 @@ endif()
 # a program left hanging would otherwise keep it up).
 set(TABULIX_TEST_PROPERTIES)
 if(TABULIX_TESTS AND TABULIX_WINE_PREFIX)
-    set(TABULIX_TEST_PROPERTIES FIXTURES_REQUIRED wine)
+    # A test wine leaves hanging is ended after five minutes, the longest taking a tenth of that on a busy
+    # machine: under load, a program's CreateProcessW has been seen to wait for ever for a child that never
+    # started (twice in about ten full runs here). scripts/test runs a test that timed out once more; a test that
+    # failed is never run again.
+    set(TABULIX_TEST_PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 300)
     add_test(NAME wine.start COMMAND ${PROJECT_SOURCE_DIR}/cmake/wine-run ${TABULIX_WINE_PREFIX} --start)
     set_tests_properties(wine.start PROPERTIES FIXTURES_SETUP wine)
     add_test(NAME wine.end COMMAND ${PROJECT_SOURCE_DIR}/cmake/wine-run ${TABULIX_WINE_PREFIX} --end)
