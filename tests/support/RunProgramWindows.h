@@ -103,6 +103,21 @@ inline std::wstring CommandLine(const std::filesystem::path& program, const std:
     return line;
 }
 
+// Under full load wine fails a start now and then (error 1359, the child never coming up), the program
+// and its command line being right: a start that fails is tried twice more.
+inline void StartProcess(const std::filesystem::path& program, const std::wstring& line,
+                         const wchar_t* folder, STARTUPINFOW& startup, PROCESS_INFORMATION& process) {
+    DWORD error = 0;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        std::wstring buffer = line;  // CreateProcessW may write into it
+        if (::CreateProcessW(program.c_str(), buffer.data(), nullptr, nullptr, TRUE, 0, nullptr, folder,
+                             &startup, &process))
+            return;
+        error = ::GetLastError();
+    }
+    throw std::runtime_error("cannot start " + program.string() + " (error " + std::to_string(error) + ")");
+}
+
 // The status of a process, once it has ended.
 inline int ExitStatusOf(const Handle& process) {
     ::WaitForSingleObject(process.Get(), INFINITE);
@@ -139,10 +154,7 @@ inline CliRun RunProgram(const std::filesystem::path& program, const std::vector
     startup.hStdError = errFile.Get() ? errFile.Get() : err.writeEnd.Get();
     PROCESS_INFORMATION process{};
     const std::wstring folder = streams.folder.wstring();
-    if (!::CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                          folder.empty() ? nullptr : folder.c_str(), &startup, &process))
-        throw std::runtime_error("cannot start " + program.string() + " (error " +
-                                 std::to_string(::GetLastError()) + ")");
+    StartProcess(program, line, folder.empty() ? nullptr : folder.c_str(), startup, process);
     const Handle processHandle(process.hProcess), thread(process.hThread);
     // Only the child holds the write ends now, so the pipes end when it does.
     out.writeEnd.Close();
@@ -186,10 +198,7 @@ class PipedProgram {
         startup.hStdOutput = out.writeEnd.Get();
         startup.hStdError = null.Get();
         PROCESS_INFORMATION process{};
-        if (!::CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
-                              &startup, &process))
-            throw std::runtime_error("cannot start " + program.string() + " (error " +
-                                     std::to_string(::GetLastError()) + ")");
+        StartProcess(program, line, nullptr, startup, process);
         ::CloseHandle(process.hThread);
         process_ = Handle(process.hProcess);
         input_ = std::move(in.writeEnd);
@@ -266,10 +275,7 @@ inline StartedProgram StartProgram(const std::filesystem::path& program, const s
     startup.hStdOutput = output.Get();
     startup.hStdError = output.Get();
     PROCESS_INFORMATION process{};
-    if (!::CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                          folder.wstring().c_str(), &startup, &process))
-        throw std::runtime_error("cannot start " + program.string() + " (error " +
-                                 std::to_string(::GetLastError()) + ")");
+    StartProcess(program, line, folder.wstring().c_str(), startup, process);
     ::CloseHandle(process.hThread);
     return StartedProgram(Handle(process.hProcess));
 }

@@ -111,14 +111,22 @@ class Child {
         startup.hStdInput = open(L"in", GENERIC_READ, OPEN_EXISTING);
         startup.hStdOutput = open(L"out", GENERIC_WRITE, CREATE_ALWAYS);
         startup.hStdError = open(L"err", GENERIC_WRITE, CREATE_ALWAYS);
-        std::wstring line = commandLine;
-        const BOOL started = ::CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE,
-                                              start == Suspended ? CREATE_SUSPENDED : 0, nullptr,
-                                              folder.empty() ? nullptr : folder.c_str(), &startup, &process_);
+        // Under full load wine has been seen to fail a start now and then (the child never comes up), the
+        // program and its command line being right: a start that fails is tried twice more.
+        BOOL started = FALSE;
+        DWORD error = 0;
+        for (int attempt = 0; attempt < 3 && !started; ++attempt) {
+            std::wstring line = commandLine;
+            started = ::CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE,
+                                       start == Suspended ? CREATE_SUSPENDED : 0, nullptr,
+                                       folder.empty() ? nullptr : folder.c_str(), &startup, &process_);
+            if (!started)
+                error = ::GetLastError();
+        }
         for (HANDLE h : {startup.hStdInput, startup.hStdOutput, startup.hStdError})
             ::CloseHandle(h);
         if (!started)
-            throw std::runtime_error("cannot start the child program");
+            throw std::runtime_error("cannot start the child program (error " + std::to_string(error) + ")");
     }
     Child(const Child&) = delete;
     Child& operator=(const Child&) = delete;
