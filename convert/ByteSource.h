@@ -38,7 +38,7 @@ class BufferSource final : public ByteSource {
 // as fast as into one that is not so aligned.
 class StreamedInput final : public ByteSource {
   public:
-    // Measured on 64 and 256 MiB inputs from 64 KiB to 4 MiB (see README, Performance).
+    // Measured on 64 and 256 MiB inputs from 64 KiB to 4 MiB (see bench/README.md).
     static constexpr std::size_t BlockSize = 1 << 20;
 
     // Takes the buffer first: EOutOfMemory before anything is read.

@@ -26,7 +26,7 @@ namespace tabulix {
 class TextOutputFile {
   public:
     static constexpr std::size_t BlockSize = 128;
-    // Measured from 256 KiB to 4 MiB (see README, Performance).
+    // Measured from 256 KiB to 4 MiB (see bench/README.md).
     static constexpr std::size_t BufferSize = 2 << 20;
     // Room() offers at least this much.
     static constexpr std::size_t MinRoom = 4096;
