@@ -1,4 +1,4 @@
-#include "components/Accessibility.h"
+#include "components/qt/Accessibility.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>

@@ -7,11 +7,11 @@
 #include <cassert>
 
 #include "components/Beep.h"
-#include "components/Accessibility.h"
 #include "components/ErrorBox.h"
-#include "components/FocusCues.h"
 #include "components/Forms.h"
-#include "components/QtMessages.h"
+#include "components/qt/Accessibility.h"
+#include "components/qt/FocusCues.h"
+#include "components/qt/QtMessages.h"
 
 namespace tabulix {
 

@@ -6,6 +6,7 @@
 #include <QPixmap>
 #include <algorithm>
 
+#include "components/ClosePicture.h"
 #include "components/Forms.h"
 #include "components/Guard.h"
 
@@ -15,32 +16,37 @@ namespace {
 
 constexpr int kGlyphSize = 16;
 
-// The close picture: a door standing open in its frame, with an arrow leaving through it.
+QColor ColourOf(close_picture::Colour colour) {
+    return QColor(colour.red, colour.green, colour.blue);
+}
+
+QPointF PointOf(close_picture::Point point) {
+    return QPointF(point.x, point.y);
+}
+
+// The close picture (components/ClosePicture.h).
 QPixmap ClosePicture(int size) {
+    using namespace close_picture;
     QPixmap picture(size, size);
     picture.fill(Qt::transparent);
     QPainter p(&picture);
     p.setRenderHint(QPainter::Antialiasing);
-    p.scale(size / 16.0, size / 16.0);
-    // Frame.
-    p.setPen(QPen(QColor(64, 64, 64), 1));
-    p.setBrush(QColor(40, 40, 40));
-    p.drawRect(QRectF(5.5, 1.5, 8, 13));
-    // Open door, swung towards the viewer.
+    p.scale(size / double(kGrid), size / double(kGrid));
+    p.setPen(QPen(ColourOf(kFrameLine), 1));
+    p.setBrush(ColourOf(kFrameFill));
+    p.drawRect(QRectF(PointOf(kFrameTopLeft), QSizeF(kFrameWidth, kFrameHeight)));
     QPainterPath door;
-    door.moveTo(5.5, 1.5);
-    door.lineTo(9.5, 3.0);
-    door.lineTo(9.5, 15.5);
-    door.lineTo(5.5, 14.5);
+    door.moveTo(PointOf(kDoor[0]));
+    for (const Point& corner : kDoor)
+        if (&corner != &kDoor[0])
+            door.lineTo(PointOf(corner));
     door.closeSubpath();
-    p.setBrush(QColor(200, 150, 60));
-    p.setPen(QPen(QColor(120, 80, 20), 1));
+    p.setBrush(ColourOf(kDoorFill));
+    p.setPen(QPen(ColourOf(kDoorLine), 1));
     p.drawPath(door);
-    // Arrow out to the left.
-    p.setPen(QPen(QColor(0, 128, 0), 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    p.drawLine(QPointF(1.0, 8.0), QPointF(5.0, 8.0));
-    p.drawLine(QPointF(1.0, 8.0), QPointF(3.0, 6.0));
-    p.drawLine(QPointF(1.0, 8.0), QPointF(3.0, 10.0));
+    p.setPen(QPen(ColourOf(kArrowLine), kArrowWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    for (const Point& end : kArrowEnds)
+        p.drawLine(PointOf(kArrowTip), PointOf(end));
     return picture;
 }
 

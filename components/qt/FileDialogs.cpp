@@ -9,9 +9,9 @@
 #include <QTemporaryDir>
 
 #include "components/Forms.h"
-#include "components/ModalScope.h"
-#include "components/Placement.h"
 #include "components/Rules.h"
+#include "components/qt/ModalScope.h"
+#include "components/qt/Placement.h"
 
 namespace tabulix {
 

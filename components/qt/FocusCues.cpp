@@ -1,4 +1,4 @@
-#include "components/FocusCues.h"
+#include "components/qt/FocusCues.h"
 
 #include <QApplication>
 #include <QEvent>

@@ -10,16 +10,15 @@
 #include <QScreen>
 #include <QUrl>
 #include <QWindow>
-#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
 #include "components/Application.h"
 #include "components/DropAddresses.h"
 #include "components/Guard.h"
-#include "components/InputFocus.h"
-#include "components/Placement.h"
 #include "components/Rules.h"
+#include "components/qt/InputFocus.h"
+#include "components/qt/Placement.h"
 
 namespace tabulix {
 
@@ -122,13 +121,7 @@ void TForm::Loaded() {
 
     // Tab order: the numbered controls first, by number, then the rest as created.
     std::vector<QWidget*> chain;
-    std::vector<TControl*> ordered = controls;
-    std::stable_sort(ordered.begin(), ordered.end(), [](TControl* a, TControl* b) {
-        const unsigned ka = static_cast<unsigned>(a->TabOrder());  // -1 sorts last
-        const unsigned kb = static_cast<unsigned>(b->TabOrder());
-        return ka < kb;
-    });
-    for (TControl* control : ordered) {
+    for (TControl* control : InTabOrder(controls)) {
         auto* widget = dynamic_cast<QWidget*>(control);
         if (widget && (widget->focusPolicy() & Qt::TabFocus))
             chain.push_back(widget);
@@ -137,11 +130,6 @@ void TForm::Loaded() {
         QWidget::setTabOrder(chain[i - 1], chain[i]);
     if (!chain.empty())
         chain.front()->setFocus(Qt::OtherFocusReason);
-}
-
-void TForm::DoCreate() {
-    if (OnCreate)
-        CallGuarded(OnCreate);
 }
 
 void TForm::showEvent(QShowEvent* event) {

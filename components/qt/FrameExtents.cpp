@@ -1,4 +1,4 @@
-#include "components/FrameExtents.h"
+#include "components/qt/FrameExtents.h"
 
 #include <QAbstractNativeEventFilter>
 #include <QCoreApplication>
@@ -10,7 +10,7 @@
 #include <optional>
 #include <thread>
 
-#include "components/XConnection.h"
+#include "components/qt/XConnection.h"
 
 namespace tabulix::detail {
 

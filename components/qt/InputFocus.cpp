@@ -1,8 +1,8 @@
-#include "components/InputFocus.h"
+#include "components/qt/InputFocus.h"
 
 #include <QWidget>
 
-#include "components/XConnection.h"
+#include "components/qt/XConnection.h"
 
 namespace tabulix::detail {
 

@@ -4,9 +4,9 @@
 #include <QPushButton>
 
 #include "components/Application.h"
-#include "components/ModalScope.h"
-#include "components/Placement.h"
 #include "components/Rules.h"
+#include "components/qt/ModalScope.h"
+#include "components/qt/Placement.h"
 
 namespace tabulix {
 

@@ -1,13 +1,13 @@
-#include "components/ModalScope.h"
+#include "components/qt/ModalScope.h"
 
 #include <QApplication>
 #include <QWindow>
 
 #include "components/Application.h"
 #include "components/Forms.h"
-#include "components/InputFocus.h"
 #include "components/Menus.h"
 #include "components/SpinEdit.h"
+#include "components/qt/InputFocus.h"
 
 namespace tabulix::detail {
 

@@ -1,11 +1,11 @@
-#include "components/Placement.h"
+#include "components/qt/Placement.h"
 
 #include <QGuiApplication>
 #include <QScreen>
 #include <algorithm>
 
-#include "components/FrameExtents.h"
 #include "components/Rules.h"
+#include "components/qt/FrameExtents.h"
 
 namespace tabulix::detail {
 

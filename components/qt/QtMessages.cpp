@@ -1,4 +1,4 @@
-#include "components/QtMessages.h"
+#include "components/qt/QtMessages.h"
 
 #include <QString>
 #include <QtGlobal>

@@ -12,7 +12,6 @@
 #include <QStyleOption>
 #include <QTimer>
 #include <algorithm>
-#include <climits>
 
 #include "components/Beep.h"
 #include "components/Forms.h"
@@ -178,11 +177,11 @@ void TSpinEdit::moveEvent(QMoveEvent* event) {
 }
 
 int TSpinEdit::Value() const {
-    return ReadSpinValue(Text(), minValue_);
+    return value_.Read(Text());
 }
 
 void TSpinEdit::SetValue(int value) {
-    SetText(std::to_string(Clamp(value)));
+    SetText(std::to_string(value_.Clamp(value)));
 }
 
 std::string TSpinEdit::Text() const {
@@ -213,21 +212,8 @@ QWidget* TSpinEdit::DownButton() const {
     return down_;
 }
 
-int TSpinEdit::Clamp(int value) const {
-    // Equal bounds mean no bounds.
-    if (maxValue_ == minValue_)
-        return value;
-    if (value < minValue_)
-        return minValue_;
-    if (value > maxValue_)
-        return maxValue_;
-    return value;
-}
-
 void TSpinEdit::Step(int delta) {
-    const long long target = static_cast<long long>(Value()) + delta;
-    const int bounded = static_cast<int>(std::clamp<long long>(target, INT_MIN, INT_MAX));
-    SetValue(bounded);
+    SetValue(value_.Step(Value(), delta));
 }
 
 void TSpinEdit::EnterFromButton() {
@@ -249,7 +235,7 @@ void TSpinEdit::keyPressEvent(QKeyEvent* event) {
     const Qt::KeyboardModifiers chord =
         event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
     if (chord == Qt::NoModifier && (event->key() == Qt::Key_Up || event->key() == Qt::Key_Down)) {
-        Step(event->key() == Qt::Key_Up ? increment_ : -increment_);
+        Step(event->key() == Qt::Key_Up ? value_.increment : -value_.increment);
         return;
     }
     const QString typed = event->text();
@@ -326,7 +312,7 @@ void TSpinEdit::FocusChanged(QWidget* now) {
 
 void TSpinEdit::ClampOnLeaving() {
     const int value = Value();
-    if (Clamp(value) != value)
+    if (value_.Clamp(value) != value)
         SetValue(value);
 }
 

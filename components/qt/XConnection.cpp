@@ -1,4 +1,4 @@
-#include "components/XConnection.h"
+#include "components/qt/XConnection.h"
 
 #include <QtGui/qguiapplication_platform.h>
 #include <QGuiApplication>

@@ -2,6 +2,11 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
+#include <cmath>
+#include <iterator>
+
+#include "components/ClosePicture.h"
 #include "components/Forms.h"
 #include "components/Guard.h"
 #include "components/win32/Window.h"
@@ -13,9 +18,13 @@ namespace {
 constexpr int kGlyphSize = 16;
 constexpr COLORREF kGround = RGB(255, 0, 255);  // no colour of the picture: the transparent part
 
-// The close picture, as the Qt back end draws it: a door standing open in its frame, with an arrow
-// leaving through it; drawn on 16 design pixels and scaled.
+COLORREF ColourOf(close_picture::Colour colour) {
+    return RGB(colour.red, colour.green, colour.blue);
+}
+
+// The close picture (components/ClosePicture.h), each coordinate taken as the design pixel it falls in.
 HICON ClosePicture(int size) {
+    using namespace close_picture;
     BITMAPINFO info{};
     info.bmiHeader.biSize = sizeof info.bmiHeader;
     info.bmiHeader.biWidth = size;
@@ -29,38 +38,40 @@ HICON ClosePicture(int size) {
     HBITMAP colour = ::CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
     ::ReleaseDC(nullptr, screen);
     HGDIOBJ previous = ::SelectObject(dc, colour);
-    auto at = [size](double v) { return static_cast<int>(v * size / 16.0 + 0.5); };
+    auto at = [size](double v) { return static_cast<int>(v * size / double(kGrid) + 0.5); };
+    auto pixel = [&at](double v) { return at(std::floor(v)); };
+    auto corner = [&pixel](Point point) { return POINT{pixel(point.x), pixel(point.y)}; };
 
     HBRUSH ground = ::CreateSolidBrush(kGround);
     RECT all{0, 0, size, size};
     ::FillRect(dc, &all, ground);
     ::DeleteObject(ground);
-    // Frame.
-    HPEN framePen = ::CreatePen(PS_SOLID, 1, RGB(64, 64, 64));
-    HBRUSH frameBrush = ::CreateSolidBrush(RGB(40, 40, 40));
+    HPEN framePen = ::CreatePen(PS_SOLID, 1, ColourOf(kFrameLine));
+    HBRUSH frameBrush = ::CreateSolidBrush(ColourOf(kFrameFill));
     ::SelectObject(dc, framePen);
     ::SelectObject(dc, frameBrush);
-    ::Rectangle(dc, at(5), at(1), at(14), at(15));
-    // Open door, swung towards the viewer.
-    HPEN doorPen = ::CreatePen(PS_SOLID, 1, RGB(120, 80, 20));
-    HBRUSH doorBrush = ::CreateSolidBrush(RGB(200, 150, 60));
+    // GDI's rectangle ends before its right and bottom coordinates: they are the next pixel's.
+    ::Rectangle(dc, pixel(kFrameTopLeft.x), pixel(kFrameTopLeft.y), pixel(kFrameTopLeft.x + kFrameWidth + 1),
+                pixel(kFrameTopLeft.y + kFrameHeight + 1));
+    HPEN doorPen = ::CreatePen(PS_SOLID, 1, ColourOf(kDoorLine));
+    HBRUSH doorBrush = ::CreateSolidBrush(ColourOf(kDoorFill));
     ::SelectObject(dc, doorPen);
     ::SelectObject(dc, doorBrush);
-    const POINT door[] = {{at(5), at(1)}, {at(9.5), at(3)}, {at(9.5), at(15.5)}, {at(5), at(14.5)}};
-    ::Polygon(dc, door, 4);
-    // Arrow out to the left.
-    HPEN arrowPen = ::CreatePen(PS_SOLID, at(1.6) > 0 ? at(1.6) : 1, RGB(0, 128, 0));
+    POINT door[std::size(kDoor)];
+    std::transform(std::begin(kDoor), std::end(kDoor), door, corner);
+    ::Polygon(dc, door, static_cast<int>(std::size(door)));
+    HPEN arrowPen = ::CreatePen(PS_SOLID, at(kArrowWidth) > 0 ? at(kArrowWidth) : 1, ColourOf(kArrowLine));
     ::SelectObject(dc, arrowPen);
-    ::MoveToEx(dc, at(1), at(8), nullptr);
-    ::LineTo(dc, at(5), at(8));
-    ::MoveToEx(dc, at(1), at(8), nullptr);
-    ::LineTo(dc, at(3), at(6));
-    ::MoveToEx(dc, at(1), at(8), nullptr);
-    ::LineTo(dc, at(3), at(10));
+    const POINT tip = corner(kArrowTip);
+    for (const Point& end : kArrowEnds) {
+        const POINT to = corner(end);
+        ::MoveToEx(dc, tip.x, tip.y, nullptr);
+        ::LineTo(dc, to.x, to.y);
+    }
     ::SelectObject(dc, previous);
-    for (HGDIOBJ object : {static_cast<HGDIOBJ>(framePen), static_cast<HGDIOBJ>(frameBrush),
-                           static_cast<HGDIOBJ>(doorPen), static_cast<HGDIOBJ>(doorBrush),
-                           static_cast<HGDIOBJ>(arrowPen)})
+    for (HGDIOBJ object :
+         {static_cast<HGDIOBJ>(framePen), static_cast<HGDIOBJ>(frameBrush), static_cast<HGDIOBJ>(doorPen),
+          static_cast<HGDIOBJ>(doorBrush), static_cast<HGDIOBJ>(arrowPen)})
         ::DeleteObject(object);
     ::DeleteDC(dc);
 

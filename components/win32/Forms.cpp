@@ -120,10 +120,7 @@ void TForm::Loaded() {
 
     // Tab order: the numbered controls first, by number, then the rest as created. The dialog manager
     // goes through the windows in their Z order.
-    std::vector<TControl*> ordered = Controls();
-    std::stable_sort(ordered.begin(), ordered.end(), [](TControl* a, TControl* b) {
-        return static_cast<unsigned>(a->TabOrder()) < static_cast<unsigned>(b->TabOrder());  // -1 sorts last
-    });
+    const std::vector<TControl*> ordered = InTabOrder(Controls());
     // A label stands right before the control it labels.
     std::vector<TControl*> windows;
     auto labelOf = [](TControl* control) {
@@ -170,11 +167,6 @@ void TForm::ApplyScale(int dpi) {
     font_ = detail::MakeFont(fontDescription_, FontPixelHeight(fontDescription_, dpi));
     for (TControl* control : Controls())
         control->Loaded(scale_);
-}
-
-void TForm::DoCreate() {
-    if (OnCreate)
-        CallGuarded(OnCreate);
 }
 
 void TForm::PlaceOnFirstShow() {

@@ -6,7 +6,6 @@
 #include <vsstyle.h>
 
 #include <algorithm>
-#include <climits>
 
 #include "components/Beep.h"
 #include "components/Forms.h"
@@ -39,11 +38,11 @@ TSpinEdit::~TSpinEdit() {
 }
 
 int TSpinEdit::Value() const {
-    return ReadSpinValue(Text(), minValue_);
+    return value_.Read(Text());
 }
 
 void TSpinEdit::SetValue(int value) {
-    SetText(std::to_string(Clamp(value)));
+    SetText(std::to_string(value_.Clamp(value)));
 }
 
 std::string TSpinEdit::Text() const {
@@ -70,16 +69,8 @@ void TSpinEdit::SetRepeatTiming(int first, int next) {
     repeatNext = next;
 }
 
-int TSpinEdit::Clamp(int value) const {
-    // Equal bounds mean no bounds.
-    if (maxValue_ == minValue_)
-        return value;
-    return std::clamp(value, minValue_, maxValue_);
-}
-
 void TSpinEdit::Step(int delta) {
-    const long long target = static_cast<long long>(Value()) + delta;
-    SetValue(static_cast<int>(std::clamp<long long>(target, INT_MIN, INT_MAX)));
+    SetValue(value_.Step(Value(), delta));
 }
 
 void TSpinEdit::EnterFromButton() {
@@ -105,7 +96,7 @@ void TSpinEdit::TextChanged() {
 
 void TSpinEdit::ClampOnLeaving() {
     const int value = Value();
-    if (Clamp(value) != value)
+    if (value_.Clamp(value) != value)
         SetValue(value);
 }
 
@@ -192,7 +183,7 @@ LRESULT CALLBACK TSpinEdit::FieldProc(HWND window, UINT message, WPARAM wParam, 
         }
         case WM_KEYDOWN:
             if ((wParam == VK_UP || wParam == VK_DOWN) && !Held(VK_CONTROL) && !Held(VK_MENU)) {
-                field->Step(wParam == VK_UP ? field->increment_ : -field->increment_);
+                field->Step(wParam == VK_UP ? field->value_.increment : -field->value_.increment);
                 return 0;
             }
             break;
@@ -316,7 +307,7 @@ bool TSpinEdit::ButtonMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESUL
                 const bool release = overPressed();
                 ::ReleaseCapture();  // WM_CAPTURECHANGED ends the press
                 if (release)
-                    Step(direction * increment_);
+                    Step(direction * value_.increment);
             }
             result = 0;
             return true;
@@ -326,7 +317,7 @@ bool TSpinEdit::ButtonMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESUL
             if (pressed_) {
                 ::SetTimer(Handle(), kRepeatTimer, static_cast<UINT>(repeatNext), nullptr);
                 if (over_)
-                    Step(pressed_ * increment_);
+                    Step(pressed_ * value_.increment);
             }
             result = 0;
             return true;

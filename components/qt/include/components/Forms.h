@@ -78,6 +78,8 @@ class TForm : public QMainWindow {
 
   private:
     friend class TMainMenu;
+    // The numbered controls first, by number, then the rest as created (components/Forms.cpp).
+    static std::vector<TControl*> InTabOrder(std::vector<TControl*> controls);
     void PlaceOnFirstShow();
 
     QWidget* client_ = nullptr;

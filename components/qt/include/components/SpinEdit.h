@@ -22,6 +22,7 @@
 
 #include "components/Controls.h"
 #include "components/Rules.h"
+#include "components/SpinValue.h"
 
 namespace tabulix {
 
@@ -47,12 +48,12 @@ class TSpinEdit : public QLineEdit, public TControl {
     // Replaces the text as typed text would, without clamping.
     void SetText(const std::string& text);
 
-    void SetMinValue(int value) { minValue_ = value; }
-    void SetMaxValue(int value) { maxValue_ = value; }
-    void SetIncrement(int value) { increment_ = value; }
-    int MinValue() const { return minValue_; }
-    int MaxValue() const { return maxValue_; }
-    int Increment() const { return increment_; }
+    void SetMinValue(int value) { value_.min = value; }
+    void SetMaxValue(int value) { value_.max = value; }
+    void SetIncrement(int value) { value_.increment = value; }
+    int MinValue() const { return value_.min; }
+    int MaxValue() const { return value_.max; }
+    int Increment() const { return value_.increment; }
 
     std::function<void()> OnChange;
 
@@ -80,11 +81,10 @@ class TSpinEdit : public QLineEdit, public TControl {
     void EnterFromButton();
     void TextChanged(const QString& text);
     void PlaceButtons();
-    int Clamp(int value) const;
     void ClampOnLeaving();
     void FocusChanged(QWidget* now);
 
-    int minValue_ = 0, maxValue_ = 100, increment_ = 1;
+    SpinValue value_;  // bounds and step (components/SpinValue.h)
     int buttonWidth_ = 15;
     QString lastText_;
     QMetaObject::Connection focusWatch_;

@@ -83,6 +83,8 @@ class TForm {
     static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT Message(UINT message, WPARAM wParam, LPARAM lParam);
     void ApplyScale(int dpi);
+    // The numbered controls first, by number, then the rest as created (components/Forms.cpp).
+    static std::vector<TControl*> InTabOrder(std::vector<TControl*> controls);
     void PlaceOnFirstShow();
     void Command(WPARAM wParam, LPARAM lParam);
     void DropFiles(HANDLE drop);
