@@ -20,23 +20,14 @@
 namespace tabulix::test {
 namespace {
 
+// The description's menu, its handlers made observable, and one item's caption with an "&" in it.
 class MenuForm : public TestForm {
   public:
     MenuForm() {
-        MainMenu1 = new TMainMenu(this);
-        FILE1 = new TMenuItem(MainMenu1);
-        FILE1->SetCaption("FILE");
-        LOAD1 = new TMenuItem(FILE1);
-        LOAD1->SetCaption("LOAD");
         LOAD1->OnClick = [this] { ++loads; };
-        EXIT1 = new TMenuItem(FILE1);
         EXIT1->SetCaption("R&D");
-        Version1 = new TMenuItem(MainMenu1);
-        Version1->SetCaption("Version");
         Version1->OnClick = [] { throw std::runtime_error("ﾌｧｲﾙが見つかりません"); };
     }
-    TMainMenu* MainMenu1;
-    TMenuItem *FILE1, *LOAD1, *EXIT1, *Version1;
     int loads = 0;
 };
 

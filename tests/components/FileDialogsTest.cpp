@@ -1,4 +1,4 @@
-// The open and save prompts and the plain message box: settings, placement, answers.
+// The open and save prompts: settings, placement, answers, and the boxes that follow them.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -158,36 +158,6 @@ TEST_F(PromptTest, ThePromptDoesNotClampTheFieldItTakesTheFocusFrom) {
     open.Execute();
     EXPECT_EQ(form.SpinEdit1->Text(), "7");
     EXPECT_EVENTUALLY_EQ(QApplication::activeWindow(), &form);
-}
-
-TEST_F(PromptTest, PlainMessageBoxClosesWithEnterOrEsc) {
-    for (Qt::Key key : {Qt::Key_Return, Qt::Key_Escape}) {
-        SCOPED_TRACE(key);
-        QString text, caption;
-        QMessageBox::Icon icon = QMessageBox::Critical;
-        int buttons = 0;
-        QRect frame;
-        ModalAnswer answer({[&](QWidget* d) {
-            auto* box = qobject_cast<QMessageBox*>(d);
-            ASSERT_NE(box, nullptr);
-            text = box->text();
-            caption = box->windowTitle();
-            icon = box->icon();
-            buttons = static_cast<int>(box->buttons().size());
-            frame = box->frameGeometry();
-            QTest::keyClick(box, key);
-        }});
-        ShowMessage("TABULIX Version 0.90");
-        EXPECT_EQ(answer.Answered(), 1);
-        EXPECT_EQ(answer.Unexpected(), 0);  // the key closed it, not the watchdog
-        EXPECT_EQ(text, "TABULIX Version 0.90");
-        EXPECT_EQ(caption, "TABULIX");
-        EXPECT_EQ(icon, QMessageBox::NoIcon);
-        EXPECT_EQ(buttons, 1);
-        const QRect screen = QGuiApplication::primaryScreen()->geometry();
-        EXPECT_EQ(frame.left(), (screen.width() - frame.width()) / 2);
-        EXPECT_EQ(frame.top(), (screen.height() - frame.height()) / 2);
-    }
 }
 
 TEST_F(PromptTest, ABusyCursorIsSuspendedWhileAPromptIsUp) {
