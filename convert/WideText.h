@@ -1,6 +1,7 @@
 #pragma once
 // UTF-8, the program's own form of every text and path, to and from Windows' wide (UTF-16) form, in
-// which the Windows calls take names and texts. Windows only.
+// which the Windows calls take names and texts, with the core's failures. Windows only; the conversion
+// itself is convert/wide/WideText.h.
 
 #include <string>
 #include <string_view>

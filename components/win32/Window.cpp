@@ -7,16 +7,17 @@
 #include <string>
 #include <vector>
 
-#include "convert/WideText.h"
+#include "convert/wide/WideText.h"
 
 namespace tabulix::detail {
 
 std::wstring Wide(std::string_view utf8) {
-    return WideFromUtf8(utf8);
+    return wide::FromUtf8Shown(utf8);
 }
 
 std::string Utf8(std::wstring_view wide) {
-    return Utf8FromWide(wide);
+    unsigned long error = 0;
+    return wide::ToUtf8(wide, error).value_or(std::string());
 }
 
 std::wstring WindowText(HWND window) {

@@ -11,7 +11,8 @@
 namespace tabulix::detail {
 
 // Texts are UTF-8 in the layer's API and wide in every Windows call, so that they show right whatever the
-// system's ANSI code page is.
+// system's ANSI code page is. They are the program's own texts and names, which are UTF-8 (a name from
+// Windows comes through Utf8); a byte that is none shows as U+FFFD.
 std::wstring Wide(std::string_view utf8);
 std::string Utf8(std::wstring_view wide);
 std::wstring WindowText(HWND window);
