@@ -5,6 +5,7 @@
 #include <QPainterPath>
 #include <QPixmap>
 #include <algorithm>
+#include <iterator>
 
 #include "components/ClosePicture.h"
 #include "components/Forms.h"
@@ -37,9 +38,8 @@ QPixmap ClosePicture(int size) {
     p.drawRect(QRectF(PointOf(kFrameTopLeft), QSizeF(kFrameWidth, kFrameHeight)));
     QPainterPath door;
     door.moveTo(PointOf(kDoor[0]));
-    for (const Point& corner : kDoor)
-        if (&corner != &kDoor[0])
-            door.lineTo(PointOf(corner));
+    for (std::size_t i = 1; i < std::size(kDoor); ++i)
+        door.lineTo(PointOf(kDoor[i]));
     door.closeSubpath();
     p.setBrush(ColourOf(kDoorFill));
     p.setPen(QPen(ColourOf(kDoorLine), 1));
