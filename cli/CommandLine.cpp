@@ -15,11 +15,11 @@
 
 #include "cli/ExitStatus.h"
 #include "cli/FileIdentity.h"
-#include "cli/Names.h"
+#include "convert/format/ArrayNames.h"
 #include "cli/ProgramStart.h"
 #include "cli/Steps.h"
 #include "convert/DeviceNames.h"
-#include "convert/PathNames.h"
+#include "convert/format/PathNames.h"
 #include "convert/Version.h"
 
 namespace tabulix::cli {

@@ -6,8 +6,8 @@
 #include <variant>
 
 #include "cli/ReadBack.h"
-#include "convert/ElementWidth.h"
-#include "convert/LineEnd.h"
+#include "convert/format/ElementWidth.h"
+#include "convert/format/LineEnd.h"
 
 namespace tabulix::cli {
 

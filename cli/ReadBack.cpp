@@ -14,7 +14,7 @@
 #include "cli/OutputFile.h"
 #include "cli/Steps.h"
 #include "cli/SystemText.h"
-#include "convert/ArrayReader.h"
+#include "convert/format/ArrayReader.h"
 #include "convert/InputFile.h"
 
 namespace tabulix::cli {

@@ -16,13 +16,13 @@
 
 #include "cli/CommandLine.h"
 #include "cli/ExitStatus.h"
-#include "cli/Names.h"
+#include "convert/format/ArrayNames.h"
 #include "cli/OutputFile.h"
 #include "cli/ProgramStart.h"
 #include "cli/ReadBack.h"
 #include "cli/StandardOutput.h"
 #include "cli/Steps.h"
-#include "convert/ArrayWriter.h"
+#include "convert/format/ArrayWriter.h"
 #include "convert/ByteSource.h"
 #include "convert/TextOutputFile.h"
 
@@ -74,7 +74,7 @@ void WriteOutputs(const Options& options, ByteSource& input) {
         const std::string& path = *options.header;
         InStep(ShownOutput(path), "cannot write the header", [&] {
             WriteArrayHeader(header->Text(), size, options.width, name, options.constant,
-                             cli::HeaderGuard(name), options.lineEnd);
+                             HeaderGuard(name), options.lineEnd);
             header->Close();
         });
     }

@@ -4,11 +4,11 @@
 #include <optional>
 #include <utility>
 
-#include "convert/ArrayWriter.h"
+#include "convert/format/ArrayWriter.h"
 #include "convert/FileReplacement.h"
 #include "convert/InputBytes.h"
 #include "convert/JobIdentifier.h"
-#include "convert/PathNames.h"
+#include "convert/format/PathNames.h"
 #include "convert/TextOutputFile.h"
 
 namespace tabulix {

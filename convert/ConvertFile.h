@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "convert/ElementWidth.h"
+#include "convert/format/ElementWidth.h"
 
 namespace tabulix {
 

@@ -1,6 +1,6 @@
 #include "convert/JobIdentifier.h"
 
-#include "convert/PathNames.h"
+#include "convert/format/PathNames.h"
 
 namespace tabulix {
 

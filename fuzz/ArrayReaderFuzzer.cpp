@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "convert/ArrayReader.h"
-#include "convert/ArrayWriter.h"
+#include "convert/format/ArrayReader.h"
+#include "convert/format/ArrayWriter.h"
 #include "convert/ByteSource.h"
 #include "convert/TextOutputFile.h"
 

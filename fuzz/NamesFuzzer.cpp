@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "cli/Names.h"
-#include "convert/PathNames.h"
+#include "convert/format/ArrayNames.h"
+#include "convert/format/PathNames.h"
 
 namespace {
 
@@ -58,16 +58,16 @@ void Identifier(std::string_view outputPath) {
 }
 
 void ArrayNameAndGuard(std::string_view text) {
-    if (!tabulix::cli::IsArrayName(text))
+    if (!tabulix::IsArrayName(text))
         return;
     Check(!text.empty() && !(text[0] >= '0' && text[0] <= '9'));
     for (const char c : text)
         Check(IsIdentifierChar(c));
     // One guard per array name, and an identifier itself.
-    const std::string guard = tabulix::cli::HeaderGuard(text);
+    const std::string guard = tabulix::HeaderGuard(text);
     Check(guard.starts_with("TABULIX_") && guard.ends_with("_H") &&
           guard.substr(8, guard.size() - 10) == text);
-    Check(tabulix::cli::IsArrayName(guard));
+    Check(tabulix::IsArrayName(guard));
 }
 
 }  // namespace

@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "convert/RowFormat.h"
+#include "convert/format/RowFormat.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "cli/WindowsConsole.h"
+#include "cli/windows/Console.h"
 
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "cli/WindowsConsole.h"
+#include "cli/windows/Console.h"
 
 namespace tabulix::cli {
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/WindowsConsole.h"
+#include "cli/windows/Console.h"
 
 namespace tabulix::cli {
 

@@ -1,9 +1,9 @@
-#include "cli/Names.h"
+#include "convert/format/ArrayNames.h"
 
 #include <algorithm>
 #include <iterator>
 
-namespace tabulix::cli {
+namespace tabulix {
 
 namespace {
 
@@ -56,4 +56,4 @@ std::string HeaderGuard(std::string_view arrayName) {
     return guard;
 }
 
-}  // namespace tabulix::cli
+}  // namespace tabulix

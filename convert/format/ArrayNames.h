@@ -1,10 +1,11 @@
 #pragma once
-// Names the command line checks or makes: array names given with --name, and header include guards.
+// Array names and header include guards: the names --name is checked against and the guard a header is
+// written with.
 
 #include <string>
 #include <string_view>
 
-namespace tabulix::cli {
+namespace tabulix {
 
 // Why C or C++ would not take name for the array ("is not a C identifier", "is a keyword of C or C++"),
 // or nullptr for a name both accept: letters, digits and "_", not starting with a digit, and not a
@@ -17,4 +18,4 @@ bool IsArrayName(std::string_view name);
 // rather than from the header's file name, which two folders may share: "logo" -> "TABULIX_logo_H".
 std::string HeaderGuard(std::string_view arrayName);
 
-}  // namespace tabulix::cli
+}  // namespace tabulix

@@ -15,9 +15,10 @@
 #include <string>
 #include <string_view>
 
-#include "convert/ArrayWriter.h"
-#include "convert/ElementWidth.h"
-#include "convert/LineEnd.h"
+#include "convert/format/ArrayWriter.h"
+#include "convert/format/ElementWidth.h"
+#include "convert/format/LineEnd.h"
+#include "convert/format/RowDecode.h"
 
 namespace tabulix {
 
@@ -45,14 +46,6 @@ struct ArrayText {
     ArrayHead head;
     LineEnd lineEnd = LineEnd::CrLf;
 };
-
-enum class RowDecoding {
-    Portable,  // a row at a time, any processor
-    Vector,    // sixteen characters at a time with byte shuffles (x86-64 with SSSE3)
-};
-
-// The fastest decoding this processor runs.
-RowDecoding FastestRowDecoding() noexcept;
 
 class ArrayReader {
   public:
@@ -98,7 +91,7 @@ class ArrayReader {
 
     ReadText read_;
     // Decodes up to rows full rows, and returns how many, stopping before one that differs.
-    std::size_t (*decodeRows_)(const char* text, std::size_t rows, unsigned char* out) = nullptr;
+    RowDecoder decodeRows_ = nullptr;
     std::unique_ptr<char[]> buffer_;
     const char* at_ = nullptr;       // the next byte to read
     const char* end_ = nullptr;      // the end of the bytes in the buffer; zero bytes follow

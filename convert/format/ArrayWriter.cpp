@@ -1,4 +1,4 @@
-#include "convert/ArrayWriter.h"
+#include "convert/format/ArrayWriter.h"
 
 #include <algorithm>
 #include <cstring>
@@ -9,7 +9,7 @@
 
 #include "convert/ByteSource.h"
 #include "convert/Errors.h"
-#include "convert/RowFormat.h"
+#include "convert/format/RowFormat.h"
 #include "convert/TextOutputFile.h"
 
 namespace tabulix {

@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "convert/ElementWidth.h"
-#include "convert/LineEnd.h"
+#include "convert/format/ElementWidth.h"
+#include "convert/format/LineEnd.h"
 
 namespace tabulix {
 

@@ -1,4 +1,4 @@
-#include "convert/PathNames.h"
+#include "convert/format/PathNames.h"
 
 #include "convert/FolderPart.h"
 

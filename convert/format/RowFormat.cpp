@@ -1,11 +1,11 @@
-#include "convert/RowFormat.h"
+#include "convert/format/RowFormat.h"
 
 #include <array>
 #include <cstring>
 #include <string_view>
 #include <utility>
 
-#include "convert/VectorRows.h"
+#include "convert/format/VectorRows.h"
 
 namespace tabulix {
 

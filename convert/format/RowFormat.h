@@ -7,8 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "convert/ElementWidth.h"
-#include "convert/LineEnd.h"
+#include "convert/format/ElementWidth.h"
+#include "convert/format/LineEnd.h"
 
 namespace tabulix {
 

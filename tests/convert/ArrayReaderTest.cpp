@@ -12,8 +12,8 @@
 
 #include "ExpectError.h"
 #include "TempDir.h"
-#include "convert/ArrayReader.h"
-#include "convert/ArrayWriter.h"
+#include "convert/format/ArrayReader.h"
+#include "convert/format/ArrayWriter.h"
 #include "convert/JobIdentifier.h"
 #include "convert/TextOutputFile.h"
 

@@ -9,7 +9,7 @@
 #include <source_location>
 #include <string_view>
 
-#include "convert/ArrayReader.h"
+#include "convert/format/ArrayReader.h"
 #include "convert/Errors.h"
 
 namespace tabulix::test {

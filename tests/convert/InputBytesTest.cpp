@@ -20,11 +20,11 @@
 
 #include "ExpectError.h"
 #include "TempDir.h"
-#include "convert/ArrayWriter.h"
+#include "convert/format/ArrayWriter.h"
 #include "convert/ByteSource.h"
 #include "convert/Errors.h"
 #include "convert/InputBytes.h"
-#include "convert/RowFormat.h"
+#include "convert/format/RowFormat.h"
 #include "convert/TextOutputFile.h"
 
 namespace tabulix::test {

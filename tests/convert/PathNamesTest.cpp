@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "convert/PathNames.h"
+#include "convert/format/PathNames.h"
 
 namespace tabulix {
 namespace {

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "TempDir.h"
-#include "convert/ArrayWriter.h"
+#include "convert/format/ArrayWriter.h"
 #include "convert/ByteSource.h"
-#include "convert/RowFormat.h"
+#include "convert/format/RowFormat.h"
 #include "convert/TextOutputFile.h"
 
 namespace tabulix::test {

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/WindowsConsole.h"
+#include "cli/windows/Console.h"
 #include "convert/InputFile.h"
 #include "convert/WideText.h"
 

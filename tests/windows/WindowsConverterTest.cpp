@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "WindowsChild.h"
-#include "convert/ArrayWriter.h"
+#include "convert/format/ArrayWriter.h"
 #include "convert/TextOutputFile.h"
 #include "convert/WideText.h"
 

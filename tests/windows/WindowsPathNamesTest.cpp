@@ -13,7 +13,7 @@
 #include "WindowsChild.h"
 #include "convert/AnsiNames.h"
 #include "convert/ConvertFile.h"
-#include "convert/PathNames.h"
+#include "convert/format/PathNames.h"
 #include "convert/WideText.h"
 
 namespace tabulix {
