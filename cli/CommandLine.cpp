@@ -13,24 +13,19 @@
 #include <utility>
 #include <vector>
 
+#include "cli/Arguments.h"
 #include "cli/ExitStatus.h"
 #include "cli/FileIdentity.h"
-#include "convert/format/ArrayNames.h"
 #include "cli/ProgramStart.h"
 #include "cli/Steps.h"
 #include "convert/DeviceNames.h"
-#include "convert/format/PathNames.h"
 #include "convert/Version.h"
+#include "convert/format/ArrayNames.h"
+#include "convert/format/PathNames.h"
 
 namespace tabulix::cli {
 
 namespace {
-
-// A command line that is wrong; what() says why.
-class UsageFault : public std::runtime_error {
-  public:
-    using std::runtime_error::runtime_error;
-};
 
 // An option's value as typed, and whether it was given at all.
 struct Value {
@@ -114,85 +109,6 @@ void Declare(CLI::App& app, Given& given) {
         "differ, 2 when a file cannot be read or SOURCE is no array text as this program writes.");
 }
 
-// The arguments in the plainest form CLI11 reads: every option by its long name with its value as the
-// next argument, then "--" and the operands. Read here as other tools read theirs (getopt_long), so
-// that CLI11 has nothing to guess (it would take "--name=" to want the next argument, a value given to
-// a flag as the flag's truth) and the faults they tell first are told first, in the order typed: an
-// unknown option, an option without its value, a value for a flag. A help or version option ends the
-// reading where it stands, as it ends the run.
-struct PlainArguments {
-    std::vector<std::string> options;
-    std::vector<std::string> operands;
-    // As CLI11 takes them: last first.
-    std::vector<std::string> ForCli11() const {
-        std::vector<std::string> args(operands.rbegin(), operands.rend());
-        args.emplace_back("--");
-        args.insert(args.end(), options.rbegin(), options.rend());
-        return args;
-    }
-};
-
-PlainArguments Plain(const CLI::App& app, int argc, char** argv) {
-    const auto endsTheRun = [&app](const CLI::Option* option) {
-        return option == app.get_help_ptr() || option == app.get_version_ptr();
-    };
-    const auto takesValue = [](const CLI::Option* option) { return option->get_expected_min() > 0; };
-    std::vector<std::string> options;
-    std::vector<std::string> operands;
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view arg = argv[i];
-        if (arg == "--") {
-            operands.insert(operands.end(), argv + i + 1, argv + argc);
-            break;
-        }
-        if (IsSystemHelpRequest(arg))
-            return {{app.get_help_ptr()->get_name()}, {}};
-        if (arg.size() < 2 || arg[0] != '-') {
-            operands.emplace_back(arg);
-        } else if (arg[1] == '-') {
-            // --name, --name=VALUE or --name VALUE
-            const std::size_t equals = arg.find('=');
-            const CLI::Option* option = app.get_option_no_throw(std::string(arg.substr(0, equals)));
-            if (option == nullptr)
-                throw UsageFault("unrecognized option '" + std::string(arg) + "'");
-            if (!takesValue(option) && equals != std::string_view::npos)
-                throw UsageFault("option '" + option->get_name() + "' doesn't allow an argument");
-            if (endsTheRun(option))
-                return {{option->get_name()}, {}};
-            options.push_back(option->get_name());
-            if (takesValue(option)) {
-                if (equals != std::string_view::npos)
-                    options.emplace_back(arg.substr(equals + 1));
-                else if (i + 1 < argc)
-                    options.emplace_back(argv[++i]);
-                else
-                    throw UsageFault("option '" + option->get_name() + "' requires an argument");
-            }
-        } else {
-            // Short options, several to an argument; one that takes a value takes the rest of the argument
-            // or, when nothing is left, the next one.
-            for (std::size_t at = 1; at < arg.size(); ++at) {
-                const CLI::Option* option = app.get_option_no_throw(std::string{'-', arg[at]});
-                if (option == nullptr)
-                    throw UsageFault(std::string("invalid option -- '") + arg[at] + "'");
-                if (endsTheRun(option))
-                    return {{option->get_name()}, {}};
-                options.push_back(option->get_name());
-                if (takesValue(option)) {
-                    if (at + 1 < arg.size())
-                        options.emplace_back(arg.substr(at + 1));
-                    else if (i + 1 < argc)
-                        options.emplace_back(argv[++i]);
-                    else
-                        throw UsageFault(std::string("option requires an argument -- '") + arg[at] + "'");
-                    break;
-                }
-            }
-        }
-    }
-    return {options, operands};
-}
-
 // An output that is the file it is made from would lose that file; refused, whatever the spellings,
 // as other tools refuse to copy a file onto itself.
 void RefuseTheSameFile(const std::string& from, const std::string& to) {
@@ -244,6 +160,40 @@ ReadBack ReadBackOf(const Given& given) {
     return run;
 }
 
+// The array's name: --name's, or OUTPUT's file name up to its first ".".
+std::string ArrayNameOf(const Given& given, const std::string& output) {
+    if (given.name.Given())
+        return given.name.text;
+    if (output == "-")
+        throw UsageFault("--name is needed when the array goes to standard output");
+    // No prompt shows this name to be corrected, so one that would not compile is refused.
+    std::string name(IdentifierFor(output));
+    if (const char* fault = ArrayNameFault(name))
+        throw UsageFault("\"" + output + "\" would name the array \"" + name + "\", which " + fault +
+                         "; give --name");
+    return name;
+}
+
+// Files the conversion names twice: compared by the files they name, through links and whatever the
+// spelling.
+void RefuseClashes(const Given& given, const Options& options) {
+    if (options.header && *options.header == "-" && options.output == "-")
+        throw UsageFault("--header and OUTPUT cannot both be standard output");
+    const auto input = IdentityOf(options.input, STDIN_FILENO);
+    const auto outputFile = IdentityOf(options.output, STDOUT_FILENO);
+    if (options.header) {
+        const auto headerFile = IdentityOf(*options.header, STDOUT_FILENO);
+        if (headerFile && headerFile == outputFile)
+            throw UsageFault("--header must not name OUTPUT");
+        if (headerFile && headerFile == input)
+            throw UsageFault("--header must not name INPUT");
+    }
+    if (given.output.Given())
+        RefuseTheSameFile(options.input, options.output);
+    else if (input && input == outputFile)
+        throw UsageFault("the default OUTPUT is INPUT itself; give OUTPUT");
+}
+
 Options ConversionOf(const Given& given) {
     if (given.size.Given())
         throw UsageFault("--size goes with --check or --extract only");
@@ -266,33 +216,8 @@ Options ConversionOf(const Given& given) {
     }
     if (options.header)
         RefuseDeviceName(*options.header);
-    if (given.name.Given()) {
-        options.name = given.name.text;
-    } else if (options.output == "-") {
-        throw UsageFault("--name is needed when the array goes to standard output");
-    } else {
-        // No prompt shows this name to be corrected, so one that would not compile is refused.
-        options.name = IdentifierFor(options.output);
-        if (const char* fault = ArrayNameFault(options.name))
-            throw UsageFault("\"" + options.output + "\" would name the array \"" + options.name +
-                             "\", which " + fault + "; give --name");
-    }
-    if (options.header && *options.header == "-" && options.output == "-")
-        throw UsageFault("--header and OUTPUT cannot both be standard output");
-    // Compared by the files they name, through links and whatever the spelling.
-    const auto input = IdentityOf(options.input, STDIN_FILENO);
-    const auto outputFile = IdentityOf(options.output, STDOUT_FILENO);
-    if (options.header) {
-        const auto headerFile = IdentityOf(*options.header, STDOUT_FILENO);
-        if (headerFile && headerFile == outputFile)
-            throw UsageFault("--header must not name OUTPUT");
-        if (headerFile && headerFile == input)
-            throw UsageFault("--header must not name INPUT");
-    }
-    if (given.output.Given())
-        RefuseTheSameFile(options.input, options.output);
-    else if (input && input == outputFile)
-        throw UsageFault("the default OUTPUT is INPUT itself; give OUTPUT");
+    options.name = ArrayNameOf(given, options.output);
+    RefuseClashes(given, options);
     return options;
 }
 
