@@ -1,5 +1,5 @@
 #pragma once
-// The command line's texts for people, per system: MessagePosix.cpp, MessageWindows.cpp.
+// The command line's texts for people, per system: linux/Message.cpp, windows/Message.cpp.
 
 #include <string_view>
 

@@ -1,7 +1,7 @@
 #pragma once
 // What the command line's entry asks of the system before anything else. On Windows: the arguments in
 // UTF-8 from the wide command line (argv holds them in the ANSI code page, "?" for what it lacks) and the
-// standard streams in binary mode. ProgramStartPosix.cpp, ProgramStartWindows.cpp.
+// standard streams in binary mode. linux/ProgramStart.cpp, windows/ProgramStart.cpp.
 
 #include <string_view>
 

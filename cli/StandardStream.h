@@ -1,6 +1,6 @@
 #pragma once
-// The command line's standard output streams as outputs, per system: StandardStreamPosix.cpp,
-// StandardStreamWindows.cpp.
+// The command line's standard output streams as outputs, per system: linux/StandardStream.cpp,
+// windows/StandardStream.cpp.
 
 #include <string>
 

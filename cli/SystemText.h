@@ -1,7 +1,7 @@
 #pragma once
 // The system's own texts in the command line's messages: the description of an error number an
 // EInOutError carries (errno; on Windows GetLastError's numbers), and a path as one word of the
-// system's shell. SystemTextPosix.cpp, SystemTextWindows.cpp.
+// system's shell. linux/SystemText.cpp, windows/SystemText.cpp.
 
 #include <string>
 
