@@ -202,24 +202,60 @@ void ArrayReader::ReadTextEnd() {
     ended_ = true;
 }
 
+std::size_t ArrayReader::DecodeRows(unsigned char* out, std::size_t most) {
+    const std::size_t rowChars = FullRowChars(text_.width, text_.lineEnd);
+    const std::size_t rows = std::min(static_cast<std::size_t>(end_ - at_) / rowChars, most / ElementsPerRow);
+    const std::size_t decoded = rows > 0 ? decodeRows_(at_, rows, out) : 0;
+    if (decoded > 0) {
+        at_ += decoded * rowChars;
+        line_ += decoded;
+        lineStart_ = Offset(at_);
+        elements_ += decoded * ElementsPerRow;
+    }
+    return decoded * ElementsPerRow;
+}
+
+void ArrayReader::ReadElement(unsigned char* out) {
+    const auto width = static_cast<std::size_t>(Bytes(text_.width));
+    const char* p = at_;
+    if (p[0] != '0')
+        Refuse(p, elements_ == 0 ? "\"0x\" or \"};\"" : "\"0x\"");
+    if (p[1] != 'x')
+        Refuse(p + 1, "\"0x\"");
+    p += 2;
+    // Most significant byte first in the text, least significant first in out.
+    unsigned char* byte = out + width;
+    for (std::size_t i = 0; i < width; ++i, p += 2) {
+        const unsigned high = HexDigitValues[static_cast<unsigned char>(p[0])];
+        const unsigned low = HexDigitValues[static_cast<unsigned char>(p[1])];
+        if ((high | low) > 15)
+            Refuse(high > 15 ? p : p + 1, "an upper-case hexadecimal digit");
+        *--byte = static_cast<unsigned char>(high << 4 | low);
+    }
+    ++elements_;
+    if (*p == ',') {
+        ++p;
+        if (elements_ % ElementsPerRow == 0)
+            p = LineEndAfter(p);
+        at_ = p;
+    } else if (*p == '}') {
+        if (p[1] != ';')
+            Refuse(p + 1, "\"};\"");
+        at_ = LineEndAfter(p + 2);
+        ReadTextEnd();
+    } else {
+        Refuse(p, "\",\" or \"};\"");
+    }
+}
+
 std::size_t ArrayReader::Read(unsigned char* out, std::size_t count) {
     const auto width = static_cast<std::size_t>(Bytes(text_.width));
-    const std::size_t rowChars = FullRowChars(text_.width, text_.lineEnd);
     std::size_t done = 0;
     for (; done < count && !ended_; ++done) {
-        // Whole rows at once where the buffer holds them; anything unusual is left to the checks below.
-        if (elements_ % ElementsPerRow == 0) {
-            const std::size_t rows =
-                std::min(static_cast<std::size_t>(end_ - at_) / rowChars, (count - done) / ElementsPerRow);
-            const std::size_t decoded = rows > 0 ? decodeRows_(at_, rows, out + done * width) : 0;
-            if (decoded > 0) {
-                at_ += decoded * rowChars;
-                line_ += decoded;
-                lineStart_ = Offset(at_);
-                elements_ += decoded * ElementsPerRow;
-                done += decoded * ElementsPerRow;
-            }
-        }
+        // Whole rows at once where the buffer holds them; anything unusual is left to the checks of
+        // ReadElement.
+        if (elements_ % ElementsPerRow == 0)
+            done += DecodeRows(out + done * width, count - done);
         if (done == count)
             break;
         // More text is read only for the first element of a call, so that a caller comparing as it goes
@@ -229,35 +265,7 @@ std::size_t ArrayReader::Read(unsigned char* out, std::size_t count) {
                 break;
             Fill(ElementSpan);
         }
-        const char* p = at_;
-        if (p[0] != '0')
-            Refuse(p, elements_ == 0 ? "\"0x\" or \"};\"" : "\"0x\"");
-        if (p[1] != 'x')
-            Refuse(p + 1, "\"0x\"");
-        p += 2;
-        // Most significant byte first in the text, least significant first in out.
-        unsigned char* byte = out + done * width + width;
-        for (std::size_t i = 0; i < width; ++i, p += 2) {
-            const unsigned high = HexDigitValues[static_cast<unsigned char>(p[0])];
-            const unsigned low = HexDigitValues[static_cast<unsigned char>(p[1])];
-            if ((high | low) > 15)
-                Refuse(high > 15 ? p : p + 1, "an upper-case hexadecimal digit");
-            *--byte = static_cast<unsigned char>(high << 4 | low);
-        }
-        ++elements_;
-        if (*p == ',') {
-            ++p;
-            if (elements_ % ElementsPerRow == 0)
-                p = LineEndAfter(p);
-            at_ = p;
-        } else if (*p == '}') {
-            if (p[1] != ';')
-                Refuse(p + 1, "\"};\"");
-            at_ = LineEndAfter(p + 2);
-            ReadTextEnd();
-        } else {
-            Refuse(p, "\",\" or \"};\"");
-        }
+        ReadElement(out + done * width);
     }
     return done;
 }

@@ -88,6 +88,11 @@ class ArrayReader {
     std::string IdentifierBefore(std::string_view end);
     void ReadHead();
     void ReadTextEnd();
+    // Decodes whole rows, up to most elements, into out from where the text stands at a row's start,
+    // as far as the buffer holds them and none differs; returns the elements decoded.
+    std::size_t DecodeRows(unsigned char* out, std::size_t most);
+    // Reads the element at the text into out, and the separator or the array's end after it.
+    void ReadElement(unsigned char* out);
 
     ReadText read_;
     // Decodes up to rows full rows, and returns how many, stopping before one that differs.
