@@ -291,12 +291,23 @@ std::string ModeText(mode_t mode) {
     return "the mode " + std::string(text);
 }
 
-// Gives the temporary file what makes up the permissions of the file old at name in folder: its owner
-// and group, its extended attributes (its access control list among them) and none besides (not those a
-// folder's default ACL gave the new file), then its mode; throws EPermissionsNotKept where one cannot be
-// given, since the new file would then be open to others than the old. Throws PlaceChanged where name is
-// no longer old.
-void KeepPermissions(int folder, const std::string& name, const struct stat& old, int temporary) {
+}  // namespace
+
+// What makes up a file's permissions, as read from the file: its owner and group, its mode, and its
+// extended attributes (its access control list among them) by name.
+struct KeptPermissions {
+    uid_t uid = 0;
+    gid_t gid = 0;
+    mode_t mode = 0;
+    std::vector<std::pair<std::string, std::string>> attributes;
+    bool operator==(const KeptPermissions&) const = default;
+};
+
+namespace {
+
+// The permissions the file old at name in folder has now. Throws PlaceChanged where name is no longer
+// old, EPermissionsNotKept where they cannot be read.
+KeptPermissions PermissionsOf(int folder, const std::string& name, const struct stat& old) {
     FileDescriptor source(
         ::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     std::string byPath;
@@ -307,37 +318,61 @@ void KeepPermissions(int folder, const std::string& name, const struct stat& old
     struct stat now {};
     if (source.Get() < 0 || ::fstat(source.Get(), &now) != 0 || !SameFile(now, old))
         throw PlaceChanged();
+    KeptPermissions permissions{now.st_uid, now.st_gid, now.st_mode & 07777, {}};
+    const AttributeFile from{source.Get(), byPath};
+    for (const std::string& attribute : AttributeNames(from)) {
+        if (std::optional<std::string> value = AttributeValue(from, attribute))
+            permissions.attributes.emplace_back(attribute, std::move(*value));
+    }
+    return permissions;
+}
 
+// Gives the temporary file the owner and group only, where they differ from its own: a replacement
+// that would take another user's file from its owner fails before any text is written.
+void GiveOwner(const struct stat& old, int temporary) {
     struct stat made {};
     if (::fstat(temporary, &made) != 0)
         ThrowFor(errno);
     if ((made.st_uid != old.st_uid || made.st_gid != old.st_gid) &&
         ::fchown(temporary, old.st_uid, old.st_gid) != 0)
         throw EPermissionsNotKept(errno, "the owner and group");
+}
 
-    const AttributeFile from{source.Get(), byPath}, to{temporary, ""};
-    const std::vector<std::string> wanted = AttributeNames(from);
+// Gives the temporary file permissions: the owner and group, the extended attributes and none besides
+// (not those a folder's default ACL gave the new file), then the mode; throws EPermissionsNotKept where
+// one cannot be given, since the new file would then be open to others than the old.
+void GivePermissions(const KeptPermissions& permissions, int temporary) {
+    struct stat made {};
+    if (::fstat(temporary, &made) != 0)
+        ThrowFor(errno);
+    if ((made.st_uid != permissions.uid || made.st_gid != permissions.gid) &&
+        ::fchown(temporary, permissions.uid, permissions.gid) != 0)
+        throw EPermissionsNotKept(errno, "the owner and group");
+
+    const AttributeFile to{temporary, ""};
+    const auto wanted = [&](const std::string& attribute) {
+        return std::any_of(permissions.attributes.begin(), permissions.attributes.end(),
+                           [&](const auto& kept) { return kept.first == attribute; });
+    };
     for (const std::string& attribute : AttributeNames(to)) {
-        if (std::find(wanted.begin(), wanted.end(), attribute) == wanted.end() &&
-            ::fremovexattr(temporary, attribute.c_str()) != 0 && errno != ENODATA)
+        if (!wanted(attribute) && ::fremovexattr(temporary, attribute.c_str()) != 0 && errno != ENODATA)
             throw EPermissionsNotKept(errno, KeptName(attribute));
     }
-    for (const std::string& attribute : wanted) {
-        const std::optional<std::string> value = AttributeValue(from, attribute);
-        if (!value || AttributeValue(to, attribute) == value)
+    for (const auto& [attribute, value] : permissions.attributes) {
+        if (AttributeValue(to, attribute) == value)
             continue;
-        if (::fsetxattr(temporary, attribute.c_str(), value->data(), value->size(), 0) != 0)
+        if (::fsetxattr(temporary, attribute.c_str(), value.data(), value.size(), 0) != 0)
             throw EPermissionsNotKept(errno, KeptName(attribute));
     }
 
     // Last, as a change of owner clears the set-user-ID bits; the mode agrees with the ACL just given.
-    if (::fchmod(temporary, old.st_mode & 07777) != 0)
-        throw EPermissionsNotKept(errno, ModeText(old.st_mode));
+    if (::fchmod(temporary, permissions.mode) != 0)
+        throw EPermissionsNotKept(errno, ModeText(permissions.mode));
     if (::fstat(temporary, &made) != 0)
         ThrowFor(errno);
     // The system drops a set-group-ID bit for a group the user is not in, silently.
-    if ((made.st_mode & 07777) != (old.st_mode & 07777))
-        throw EPermissionsNotKept(EPERM, ModeText(old.st_mode));
+    if ((made.st_mode & 07777) != permissions.mode)
+        throw EPermissionsNotKept(EPERM, ModeText(permissions.mode));
 }
 
 // Opens path for writing as it is, never creating or emptying a file: a file that is (no longer) the
@@ -486,7 +521,7 @@ FileReplacement::FileReplacement(FilePlace place, std::string path)
     });
     if (place_.exists) {
         try {
-            KeepPermissions(folder, place_.name, place_.st, fd_.Get());
+            GiveOwner(place_.st, fd_.Get());
         } catch (...) {
             RemoveTemporary();
             throw;
@@ -532,7 +567,7 @@ void FileReplacement::Discard() noexcept {
     RemoveTemporary();
 }
 
-bool FileReplacement::CheckAgain(int fresh) {
+bool FileReplacement::CheckAgain() {
     const int folder = place_.folder.Get();
     struct stat st {};
     if (::fstatat(folder, place_.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
@@ -545,14 +580,24 @@ bool FileReplacement::CheckAgain(int fresh) {
         return false;
     if (::faccessat(folder, place_.name.c_str(), W_OK, AT_EACCESS) != 0)
         ThrowFor(errno);
-    try {
-        KeepPermissions(folder, place_.name, st, fresh);
-    } catch (const PlaceChanged&) {
-        return true;  // changed once more: looked at again
-    }
     place_.exists = true;
     place_.st = st;
     return true;
+}
+
+bool FileReplacement::TakePermissions() {
+    try {
+        for (int look = 0; look < MaxLooks; ++look) {
+            KeptPermissions now = PermissionsOf(place_.folder.Get(), place_.name, place_.st);
+            if (given_ && *given_ == now)
+                return true;
+            GivePermissions(now, kept_.Get());
+            given_ = std::make_unique<KeptPermissions>(std::move(now));
+        }
+    } catch (const PlaceChanged&) {
+        return false;
+    }
+    ThrowFor(EAGAIN);
 }
 
 void FileReplacement::SyncTemporary() const {
@@ -577,8 +622,7 @@ void FileReplacement::Commit(bool undoable) {
     const SignalsHeld held;
     const int folder = place_.folder.Get();
     const char* name = place_.name.c_str();
-    // The new file itself, to be given the permissions of a file other than the one checked that it
-    // turns out to replace.
+    // The new file itself, to be given the permissions the file it replaces has at the swap.
     const int fresh = kept_.Get();
     const auto committed = [&] {
         temporary_.clear();
@@ -606,7 +650,14 @@ void FileReplacement::Commit(bool undoable) {
             }
             if (errno != EEXIST)
                 ThrowFor(errno);
-            if (!CheckAgain(fresh))
+            if (!CheckAgain())
+                ThrowFor(EEXIST);
+            continue;
+        }
+        // The permissions the old file has now that the text is complete, not those it had as the run
+        // began: a change made meanwhile is kept.
+        if (!TakePermissions()) {
+            if (!CheckAgain())
                 ThrowFor(EEXIST);
             continue;
         }
@@ -616,26 +667,31 @@ void FileReplacement::Commit(bool undoable) {
             old_ = temporary_;
             committed();
             // What held the name at that moment now stands under the temporary name, where nothing else
-            // goes. Where another program had put another file there since the check, the new file
-            // takes that one's permissions instead.
+            // goes. Where its permissions changed since the last look (or another program had put
+            // another file there since the check), the new file takes them as they were at the swap.
             struct stat displaced {};
             if (::fstatat(folder, old_.c_str(), &displaced, AT_SYMLINK_NOFOLLOW) != 0)
                 ThrowFor(errno);
-            if (!SameFile(displaced, place_.st)) {
-                try {
-                    if (!S_ISREG(displaced.st_mode))
-                        ThrowFor(EEXIST);
-                    KeepPermissions(folder, old_, displaced, fresh);
-                    place_.st = displaced;
-                } catch (...) {
-                    PutBack();
-                    throw;
+            try {
+                if (!S_ISREG(displaced.st_mode))
+                    ThrowFor(EEXIST);
+                const KeptPermissions atTheSwap = PermissionsOf(folder, old_, displaced);
+                if (!SameFile(displaced, place_.st) || atTheSwap != *given_) {
+                    GivePermissions(atTheSwap, fresh);
+                    *given_ = atTheSwap;
                 }
+                place_.st = displaced;
+            } catch (const PlaceChanged&) {
+                PutBack();
+                ThrowFor(EAGAIN);
+            } catch (...) {
+                PutBack();
+                throw;
             }
             break;
         }
         if (errno == ENOENT) {
-            if (!CheckAgain(fresh))
+            if (!CheckAgain())
                 ThrowFor(EEXIST);
             continue;
         }
@@ -645,7 +701,7 @@ void FileReplacement::Commit(bool undoable) {
         // have to be undone the old file is moved aside, never over another file.
         struct stat now {};
         if (::fstatat(folder, name, &now, AT_SYMLINK_NOFOLLOW) != 0 || !SameFile(now, place_.st)) {
-            if (!CheckAgain(fresh))
+            if (!CheckAgain())
                 ThrowFor(EEXIST);
             continue;
         }

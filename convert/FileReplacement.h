@@ -43,6 +43,7 @@ std::optional<FilePlace> PlaceOf(const std::string& path);
 enum class NewFile { InPlace, ThroughTemporary };
 
 class FileReplacement;
+struct KeptPermissions;
 
 // Where one text goes: an existing regular file (or, ThroughTemporary, a new name) through a temporary
 // file; a new name (InPlace) created there and then, never over a file that took the name meanwhile;
@@ -64,9 +65,10 @@ OutputTarget OpenOutput(const std::string& path, NewFile newFile);
 class FileReplacement {
   public:
     // Creates the temporary file beside place's file: for a new file with the usual mode (0666 less the
-    // umask, or the folder's default ACL), for an existing one with its owner and group, extended
-    // attributes (its ACL among them) and mode. An existing file that may not be written is not
-    // replaced either. Use OpenOutput.
+    // umask, or the folder's default ACL); for an existing one with its owner and group, and open to
+    // nobody else until Commit gives it the old file's permissions as they are then. An existing file
+    // that may not be written, or whose owner the user cannot give a file, is not replaced either. Use
+    // OpenOutput.
     FileReplacement(FilePlace place, std::string path);
     FileReplacement(const FileReplacement&) = delete;
     FileReplacement& operator=(const FileReplacement&) = delete;
@@ -81,7 +83,9 @@ class FileReplacement {
     // Removes the temporary file and leaves the file as it is, its times included.
     void Discard() noexcept;
     // Puts the closed temporary file in place of the file, the signals held back meanwhile; never over
-    // a file other than one whose permissions it was given. Its text is on the disk before it takes the
+    // a file other than one whose permissions it was given, and those as the file has them at the swap:
+    // its owner and group, extended attributes (its ACL among them) and mode, a change made during the
+    // run kept. Its text is on the disk before it takes the
     // name (synced here unless ReplacementLock did it), and the folder after, so that a power cut
     // leaves the old text or the new one, whole. When undoable, the old file is kept under
     // a temporary name until DropOld() or PutBack(). Throws EInOutError when the rename fails,
@@ -99,10 +103,12 @@ class FileReplacement {
 
   private:
     friend class ReplacementLock;
-    // Takes another file that has come to stand at the name since it was checked (or its going), its
-    // permissions given to the new file, open as fresh; false where none can be taken (no regular
-    // file).
-    bool CheckAgain(int fresh);
+    // Takes another file that has come to stand at the name since it was checked (or its going); false
+    // where none can be taken (no regular file).
+    bool CheckAgain();
+    // Gives the temporary file the permissions the old file has now, and looks again until they are
+    // those it was given; false where the name no longer holds the old file.
+    bool TakePermissions();
     void RemoveTemporary() noexcept;
     // Puts the temporary file's text on the disk, once.
     void SyncTemporary() const;
@@ -119,6 +125,7 @@ class FileReplacement {
     // Never removed but by DropOld(): until then it may be the only name the old file has.
     std::string old_;
     mutable bool synced_ = false;  // the temporary file's text is on the disk
+    std::unique_ptr<KeptPermissions> given_;  // the permissions the temporary file was given last
 };
 
 // Told with the folder's name (absolute) where a run has waited a second for another program that holds
