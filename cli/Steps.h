@@ -48,6 +48,9 @@ template <class Step>
 auto InStep(const std::string& file, const char* what, Step&& step) {
     try {
         return step();
+    } catch (const EAnotherUsersFile& e) {
+        // "out.c: cannot create the output: the file belongs to another user in a shared folder"
+        throw StepFailure(file + ": " + what + ": " + e.Reason());
     } catch (const EPermissionsNotKept& e) {
         // The step is keeping them: "out.c: cannot keep the access control list: ..."
         throw StepFailure(file + ": cannot keep " + e.Kept() + ": " + SystemErrorText(e.SystemError()));

@@ -1,5 +1,6 @@
 #include "convert/Errors.h"
 
+#include <cerrno>
 #include <string>
 #include <utility>
 
@@ -34,6 +35,10 @@ EInOutError::EInOutError(int code, int systemError)
 
 EPermissionsNotKept::EPermissionsNotKept(int systemError, std::string kept)
     : EInOutError(CodeForSystemError(systemError), systemError), kept_(std::move(kept)) {}
+
+EAnotherUsersFile::EAnotherUsersFile(bool link)
+    : EInOutError(CodeAccessDenied, EACCES),
+      reason_(std::string(link ? "the symbolic link" : "the file") + " belongs to another user in a shared folder") {}
 
 EOutOfMemory::EOutOfMemory() : std::runtime_error("ﾒﾓﾘが足りません") {}
 

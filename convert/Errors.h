@@ -53,6 +53,19 @@ class EPermissionsNotKept : public EInOutError {
     std::string kept_;
 };
 
+// An output refused because what stands at its name in a shared folder (sticky and writable by all, as
+// /tmp is) belongs to another user, neither the folder's owner nor the user: writing into it, or following
+// it, would hand the text to that user or let them choose the file replaced. Reason() says which it is
+// ("the file belongs to another user in a shared folder"). The code is CodeAccessDenied, with EACCES.
+class EAnotherUsersFile : public EInOutError {
+  public:
+    explicit EAnotherUsersFile(bool link);
+    const std::string& Reason() const noexcept { return reason_; }
+
+  private:
+    std::string reason_;
+};
+
 // The input's buffer could not be had.
 class EOutOfMemory : public std::runtime_error {
   public:

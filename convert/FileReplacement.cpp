@@ -130,6 +130,22 @@ class SignalsHeld {
     sigset_t previous_;
 };
 
+// In a shared folder (sticky and writable by all, as /tmp is), a file at the name that belongs to another
+// user, neither the folder's owner nor the user, is not written into (its owner would get the text, or
+// choose the permissions the replacement takes), and a link of theirs is not followed (they would choose
+// the file replaced), whatever the system's own protections (fs.protected_*) are set to: throws
+// EAnotherUsersFile. st is the file at the name, its links not followed; folders are left to the system.
+void RefuseAnotherUsersFile(int folder, const struct stat& st, const std::string& path) {
+    if (S_ISDIR(st.st_mode))
+        return;
+    struct stat shared {};
+    if (::fstat(folder, &shared) != 0)
+        ThrowCreating(path, errno);
+    const bool sharedFolder = (shared.st_mode & S_ISVTX) && (shared.st_mode & S_IWOTH);
+    if (sharedFolder && st.st_uid != shared.st_uid && st.st_uid != ::geteuid())
+        throw EAnotherUsersFile(S_ISLNK(st.st_mode));
+}
+
 // Moves place to the file that text (a path, or a link's text read in place's folder) names: its folder
 // part is opened relative to the current one, and the rest is the name.
 bool Step(FilePlace& place, const std::string& text, const std::string& path) {
@@ -172,6 +188,7 @@ std::optional<FilePlace> Follow(const std::string& path, bool& throughKernelLink
         }
         if (links == MaxLinks)
             ThrowCreating(path, ELOOP);
+        RefuseAnotherUsersFile(place.folder.Get(), place.st, path);
         struct statfs fs {};
         if (::fstatfs(place.folder.Get(), &fs) == 0 && fs.f_type == PROC_SUPER_MAGIC)
             throughKernelLink = true;
@@ -415,6 +432,8 @@ OutputTarget LookAndOpen(const std::string& path, NewFile newFile) {
             return {OpenAsItIs(path, &st, S_ISREG(st.st_mode)), nullptr};
         throw PlaceChanged();
     }
+    if (exists)
+        RefuseAnotherUsersFile(place->folder.Get(), place->st, path);
     if (exists && !S_ISREG(st.st_mode))
         return {OpenAsItIs(path, &st, false), nullptr};
     if (!exists && newFile == NewFile::InPlace) {
@@ -578,6 +597,7 @@ bool FileReplacement::CheckAgain() {
     }
     if (!S_ISREG(st.st_mode))
         return false;
+    RefuseAnotherUsersFile(folder, st, path_);
     if (::faccessat(folder, place_.name.c_str(), W_OK, AT_EACCESS) != 0)
         ThrowFor(errno);
     place_.exists = true;
@@ -675,6 +695,8 @@ void FileReplacement::Commit(bool undoable) {
             try {
                 if (!S_ISREG(displaced.st_mode))
                     ThrowFor(EEXIST);
+                if (!SameFile(displaced, place_.st))
+                    RefuseAnotherUsersFile(folder, displaced, path_);
                 const KeptPermissions atTheSwap = PermissionsOf(folder, old_, displaced);
                 if (!SameFile(displaced, place_.st) || atTheSwap != *given_) {
                     GivePermissions(atTheSwap, fresh);
