@@ -38,7 +38,8 @@ EPermissionsNotKept::EPermissionsNotKept(int systemError, std::string kept)
 
 EAnotherUsersFile::EAnotherUsersFile(bool link)
     : EInOutError(CodeAccessDenied, EACCES),
-      reason_(std::string(link ? "the symbolic link" : "the file") + " belongs to another user in a shared folder") {}
+      reason_(std::string(link ? "the symbolic link" : "the file") +
+              " belongs to another user in a shared folder") {}
 
 EOutOfMemory::EOutOfMemory() : std::runtime_error("ﾒﾓﾘが足りません") {}
 

@@ -125,7 +125,8 @@ class FileReplacement {
     // Never removed but by DropOld(): until then it may be the only name the old file has.
     std::string old_;
     mutable bool synced_ = false;  // the temporary file's text is on the disk
-    std::unique_ptr<KeptPermissions> given_;  // the permissions the temporary file was given last
+    // The permissions the temporary file was given last.
+    std::unique_ptr<KeptPermissions> given_;
 };
 
 // Told with the folder's name (absolute) where a run has waited a second for another program that holds

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #ifndef _WIN32
+#include <fcntl.h>
+#include <grp.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -292,6 +294,66 @@ INSTANTIATE_TEST_SUITE_P(
         SmallDiskCase{"ThroughALink", "in.bin", "link.C", false,
                       "done\nlink.C -> out.C\nout.C: array mode 0640\ntable.C: old mode 0644\n"}),
     [](const testing::TestParamInfo<SmallDiskCase>& info) { return std::string(info.param.name); });
+
+// The window's conversion takes OUTPUT by the command line's rule: in a shared folder (sticky and
+// writable by all), another user's FIFO at the chosen name gets nothing, another user's link there to
+// the user's own file is not followed, and the conversion fails with "access denied".
+TEST(ConvertFile, AnotherUsersFileInASharedFolderIsNotTaken) {
+#ifdef _WIN32
+    GTEST_SKIP() << "sticky folders and user ids are POSIX's";
+#else
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "files of other users are planted by root";
+    constexpr uid_t user = 65532, otherUser = 65534;
+    std::string pattern = "/tmp/tabulix-shared-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    const fs::path base = pattern;
+    const struct Removed {
+        fs::path folder;
+        ~Removed() { RemoveFolder(folder); }
+    } removed{base};
+    fs::create_directory(base / "shared");
+    fs::create_directory(base / "mine");  // the user's own folder
+    WriteFile(base / "in.bin", "the user's secret");
+    WriteFile(base / "mine/own.C", "the user's own text\n");
+    ASSERT_EQ(::mkfifo((base / "shared/fifo.C").c_str(), 0666), 0);
+    fs::create_symlink(base / "mine/own.C", base / "shared/link.C");
+    ASSERT_EQ(::chmod(base.c_str(), 0711) | ::chmod((base / "shared").c_str(), 01777) |
+                  ::chmod((base / "shared/fifo.C").c_str(), 0666) |
+                  ::chown((base / "in.bin").c_str(), user, user) |
+                  ::chown((base / "mine").c_str(), user, user) |
+                  ::chown((base / "mine/own.C").c_str(), user, user) |
+                  ::lchown((base / "shared/fifo.C").c_str(), otherUser, otherUser) |
+                  ::lchown((base / "shared/link.C").c_str(), otherUser, otherUser),
+              0);
+    // Its reader there before, never waited for.
+    const int reader = ::open((base / "shared/fifo.C").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    for (const char* output : {"fifo.C", "link.C"}) {
+        SCOPED_TRACE(output);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            if (::setgroups(0, nullptr) != 0 || ::setgid(user) != 0 || ::setuid(user) != 0)
+                ::_exit(125);
+            try {
+                Convert((base / "in.bin").string(), (base / "shared" / output).string(), 1);
+            } catch (const EInOutError& e) {
+                ::_exit(e.Code() == CodeAccessDenied ? 0 : 2);
+            } catch (...) {
+            }
+            ::_exit(1);
+        }
+        int raw = 0;
+        ASSERT_EQ(::waitpid(child, &raw, 0), child);
+        EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << raw;
+    }
+    char received[64];
+    EXPECT_LE(::read(reader, received, sizeof received), 0) << "the FIFO received the text";
+    ::close(reader);
+    EXPECT_EQ(ReadFile(base / "mine/own.C"), "the user's own text\n");
+    EXPECT_EQ(Names(base / "shared"), (std::set<std::string>{"fifo.C", "link.C"}));
+#endif
+}
 
 }  // namespace
 }  // namespace tabulix::test
