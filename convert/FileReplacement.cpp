@@ -586,7 +586,7 @@ void FileReplacement::Discard() noexcept {
     RemoveTemporary();
 }
 
-bool FileReplacement::CheckAgain() {
+bool FileReplacement::CheckAgain(int) {
     const int folder = place_.folder.Get();
     struct stat st {};
     if (::fstatat(folder, place_.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
@@ -612,7 +612,7 @@ bool FileReplacement::TakePermissions() {
             if (given_ && *given_ == now)
                 return true;
             GivePermissions(now, kept_.Get());
-            given_ = std::make_unique<KeptPermissions>(std::move(now));
+            given_ = std::make_shared<KeptPermissions>(std::move(now));
         }
     } catch (const PlaceChanged&) {
         return false;
@@ -670,14 +670,14 @@ void FileReplacement::Commit(bool undoable) {
             }
             if (errno != EEXIST)
                 ThrowFor(errno);
-            if (!CheckAgain())
+            if (!CheckAgain(fresh))
                 ThrowFor(EEXIST);
             continue;
         }
         // The permissions the old file has now that the text is complete, not those it had as the run
         // began: a change made meanwhile is kept.
         if (!TakePermissions()) {
-            if (!CheckAgain())
+            if (!CheckAgain(fresh))
                 ThrowFor(EEXIST);
             continue;
         }
@@ -713,7 +713,7 @@ void FileReplacement::Commit(bool undoable) {
             break;
         }
         if (errno == ENOENT) {
-            if (!CheckAgain())
+            if (!CheckAgain(fresh))
                 ThrowFor(EEXIST);
             continue;
         }
@@ -723,7 +723,7 @@ void FileReplacement::Commit(bool undoable) {
         // have to be undone the old file is moved aside, never over another file.
         struct stat now {};
         if (::fstatat(folder, name, &now, AT_SYMLINK_NOFOLLOW) != 0 || !SameFile(now, place_.st)) {
-            if (!CheckAgain())
+            if (!CheckAgain(fresh))
                 ThrowFor(EEXIST);
             continue;
         }

@@ -85,8 +85,8 @@ class FileReplacement {
     // Puts the closed temporary file in place of the file, the signals held back meanwhile; never over
     // a file other than one whose permissions it was given, and those as the file has them at the swap:
     // its owner and group, extended attributes (its ACL among them) and mode, a change made during the
-    // run kept. Its text is on the disk before it takes the
-    // name (synced here unless ReplacementLock did it), and the folder after, so that a power cut
+    // run kept. Its text is on the disk before it takes the name (synced here unless ReplacementLock
+    // did it), and the folder after, so that a power cut
     // leaves the old text or the new one, whole. When undoable, the old file is kept under
     // a temporary name until DropOld() or PutBack(). Throws EInOutError when the rename fails,
     // everything as it was (but for a name the old file was given that cannot be removed, left under
@@ -104,8 +104,9 @@ class FileReplacement {
   private:
     friend class ReplacementLock;
     // Takes another file that has come to stand at the name since it was checked (or its going); false
-    // where none can be taken (no regular file).
-    bool CheckAgain();
+    // where none can be taken (no regular file). The new file, open as fresh, gets its permissions at
+    // the swap.
+    bool CheckAgain(int fresh);
     // Gives the temporary file the permissions the old file has now, and looks again until they are
     // those it was given; false where the name no longer holds the old file.
     bool TakePermissions();
@@ -125,8 +126,9 @@ class FileReplacement {
     // Never removed but by DropOld(): until then it may be the only name the old file has.
     std::string old_;
     mutable bool synced_ = false;  // the temporary file's text is on the disk
-    // The permissions the temporary file was given last.
-    std::unique_ptr<KeptPermissions> given_;
+    // The permissions the temporary file was given last; held as shared, which needs no complete type
+    // where the object ends (the type is the POSIX side's alone).
+    std::shared_ptr<KeptPermissions> given_;
 };
 
 // Told with the folder's name (absolute) where a run has waited a second for another program that holds
