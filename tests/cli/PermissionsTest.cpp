@@ -7,12 +7,14 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -190,11 +192,16 @@ INSTANTIATE_TEST_SUITE_P(, PermissionChange, testing::ValuesIn(ChangesAtBothMome
 constexpr uid_t User = 65532;
 constexpr uid_t OtherUser = 65534;
 
-// The system's own protections of shared folders, off while the cases run (and set back after), so that
-// what they check is the program's own refusal.
+// The system's own protections of shared folders, off while a case runs (and set back after), so that
+// what it checks is the program's own refusal. Cases running at once take turns (a lock on a file of
+// their own), so that none takes another's 0 for the value to set back.
 class SystemProtectionsOff {
   public:
-    SystemProtectionsOff() {
+    SystemProtectionsOff()
+        : lock_(::open("/tmp/tabulix-test-protections.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0600)) {
+        if (lock_ >= 0)
+            while (::flock(lock_, LOCK_EX) != 0 && errno == EINTR) {
+            }
         for (const char* name : {"protected_fifos", "protected_regular", "protected_symlinks"}) {
             const std::string path = std::string("/proc/sys/fs/") + name;
             std::ifstream in(path);
@@ -204,16 +211,25 @@ class SystemProtectionsOff {
             std::ofstream out(path);
             if (out << "0\n" << std::flush)
                 saved_.emplace_back(path, value);
+            else if (value != "0")
+                on_ = true;
         }
     }
+    // Whether one of them stays on (a system that does not let the test set them), so that the kernel
+    // may refuse first, with its own message.
+    bool SomeOn() const noexcept { return on_; }
     ~SystemProtectionsOff() {
         for (const auto& [path, value] : saved_)
             std::ofstream(path) << value << "\n";
+        if (lock_ >= 0)
+            ::close(lock_);
     }
     SystemProtectionsOff(const SystemProtectionsOff&) = delete;
     SystemProtectionsOff& operator=(const SystemProtectionsOff&) = delete;
 
   private:
+    int lock_;
+    bool on_ = false;
     std::vector<std::pair<std::string, std::string>> saved_;
 };
 
@@ -315,6 +331,9 @@ TEST_P(SharedFolder, AnotherUsersFileIsNotTaken) {
         GTEST_SKIP() << "files of other users are planted by root";
     const SharedCase& c = GetParam();
     const SystemProtectionsOff off;
+    if (off.SomeOn() && !c.refusal.empty())
+        GTEST_SKIP() << "the system's protections (fs.protected_*) cannot be turned off here, and would "
+                        "refuse first";
     const SharedScene scene(c.folderMode);
     if (!c.plant(scene))
         GTEST_SKIP() << "the system does not let the test make the file";
