@@ -62,6 +62,11 @@ FileDescriptor OpenFolderForReading(int folder) {
     return FileDescriptor(::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
 }
 
+// The kernel's link to an open descriptor, which names the file even where it has no name of its own.
+std::string KernelLink(int fd) {
+    return "/proc/self/fd/" + std::to_string(fd);
+}
+
 bool SameFile(const struct stat& a, const struct stat& b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
@@ -515,6 +520,53 @@ FileReplacement::FileReplacement(FilePlace place, std::string path)
     // Writing in place would fail on a read-only file; replacing it must not succeed there either.
     if (place_.exists && ::faccessat(folder, place_.name.c_str(), W_OK, AT_EACCESS) != 0)
         ThrowCreating(path_, errno);
+    if (!CreateUnnamedTemporary())
+        CreateNamedTemporary();
+    if (place_.exists) {
+        try {
+            GiveOwner(place_.st, fd_.Get());
+        } catch (...) {
+            RemoveTemporary();
+            throw;
+        }
+    }
+}
+
+FileReplacement::~FileReplacement() {
+    RemoveTemporary();
+}
+
+// Without a name (O_TMPFILE), so that a run ended in any way before its text is complete leaves nothing
+// of it: the system frees a file without a name with its last descriptor. False where the file system
+// makes none, or where the kernel's link to it that NameTemporary needs is missing (no /proc).
+bool FileReplacement::CreateUnnamedTemporary() {
+    FileDescriptor fd(
+        ::openat(place_.folder.Get(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, place_.exists ? 0600 : 0666));
+    if (fd.Get() < 0) {
+        // EISDIR: a kernel that knows no O_TMPFILE opens the folder itself.
+        if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)
+            return false;
+        ThrowCreating(path_, errno);
+    }
+    struct stat opened {
+    }, linked{};
+    if (::fstat(fd.Get(), &opened) != 0 || ::stat(KernelLink(fd.Get()).c_str(), &linked) != 0 ||
+        !SameFile(opened, linked))
+        return false;
+    // Kept open on the file to the end, whatever its mode becomes, to give it permissions again and its
+    // name.
+    kept_ = FileDescriptor(::fcntl(fd.Get(), F_DUPFD_CLOEXEC, 0));
+    if (kept_.Get() < 0)
+        ThrowCreating(path_, errno);
+    fd_ = std::move(fd);
+    unnamed_ = true;
+    return true;
+}
+
+// Named from the start, where the file system makes no file without a name: the signal handler removes
+// it should the run end before the commit.
+void FileReplacement::CreateNamedTemporary() {
+    const int folder = place_.folder.Get();
     temporary_ = MakeTemporaryBeside(place_.name, path_, [&](const std::string& candidate) {
         const SignalsHeld held;
         FileDescriptor fd(::openat(folder, candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
@@ -538,18 +590,34 @@ FileReplacement::FileReplacement(FilePlace place, std::string path)
         fd_ = std::move(fd);
         return 0;
     });
-    if (place_.exists) {
-        try {
-            GiveOwner(place_.st, fd_.Get());
-        } catch (...) {
-            RemoveTemporary();
-            throw;
-        }
-    }
 }
 
-FileReplacement::~FileReplacement() {
-    RemoveTemporary();
+void FileReplacement::NameTemporary() const {
+    if (!unnamed_)
+        return;
+    // Through the kernel's link to the open file: linkat's AT_EMPTY_PATH would need CAP_DAC_READ_SEARCH.
+    const int folder = place_.folder.Get();
+    const std::string link = KernelLink(kept_.Get());
+    temporary_ = MakeTemporaryBeside(place_.name, path_, [&](const std::string& candidate) {
+        const SignalsHeld held;
+        if (::linkat(AT_FDCWD, link.c_str(), folder, candidate.c_str(), AT_SYMLINK_FOLLOW) != 0)
+            return errno;
+        pending_ = Publish(folder, candidate);
+        if (pending_ < 0) {
+            // More files at once than a signal handler could remove: none is named.
+            ::unlinkat(folder, candidate.c_str(), 0);
+            return EMFILE;
+        }
+        return 0;
+    });
+    unnamed_ = false;
+}
+
+FileDescriptor FileReplacement::OpenTemporaryForReading() const {
+    if (unnamed_)
+        return FileDescriptor(::open(KernelLink(kept_.Get()).c_str(), O_RDONLY | O_CLOEXEC));
+    return FileDescriptor(
+        ::openat(place_.folder.Get(), temporary_.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
 }
 
 FileDescriptor FileReplacement::TakeDescriptor() {
@@ -557,10 +625,10 @@ FileDescriptor FileReplacement::TakeDescriptor() {
 }
 
 bool FileReplacement::SameAsOld() const noexcept {
-    if (!place_.exists || temporary_.empty())
+    if (!place_.exists || (temporary_.empty() && !unnamed_))
         return false;
     const int folder = place_.folder.Get();
-    const FileDescriptor fresh(::openat(folder, temporary_.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    const FileDescriptor fresh = OpenTemporaryForReading();
     const FileDescriptor old(
         ::openat(folder, place_.name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     struct stat freshSt {
@@ -637,7 +705,8 @@ void FileReplacement::SyncFolder() const {
 }
 
 void FileReplacement::Commit(bool undoable) {
-    // Where ReplacementLock found the old text here, or took none: synced now, under the lock.
+    // Where ReplacementLock found the old text here, or took none: named and synced now, under the lock.
+    NameTemporary();
     SyncTemporary();
     const SignalsHeld held;
     const int folder = place_.folder.Get();
@@ -772,6 +841,12 @@ void FileReplacement::DropOld() {
 }
 
 void FileReplacement::RemoveTemporary() noexcept {
+    if (unnamed_) {
+        // Nothing to remove: the system frees the file with its last descriptor.
+        kept_ = FileDescriptor();
+        unnamed_ = false;
+        return;
+    }
     if (temporary_.empty())
         return;
     kept_ = FileDescriptor();  // closed first, so that no file system keeps the removed file for it
@@ -787,11 +862,15 @@ struct ReplacementLock::Held {
 
 ReplacementLock::ReplacementLock(const std::vector<const FileReplacement*>& replacements)
     : held_(std::make_unique<Held>()) {
-    // The texts on the disk before the lock is taken, so that the lock is held for the renames and the
-    // folders' syncs alone. A text the old file already holds replaces nothing and needs no sync.
+    // The texts named and on the disk before the lock is taken, so that the lock is held for the renames
+    // and the folders' syncs alone. A text the old file already holds replaces nothing: it needs no name
+    // and no sync.
     for (const FileReplacement* replacement : replacements) {
-        if (replacement && !replacement->temporary_.empty() && !replacement->SameAsOld())
+        if (replacement && (!replacement->temporary_.empty() || replacement->unnamed_) &&
+            !replacement->SameAsOld()) {
+            replacement->NameTemporary();
             replacement->SyncTemporary();
+        }
     }
     // Each folder once, and all in one order (by device and inode), so that two runs waiting for each
     // other's folders cannot both wait.

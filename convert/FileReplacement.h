@@ -67,8 +67,9 @@ class FileReplacement {
     // Creates the temporary file beside place's file: for a new file with the usual mode (0666 less the
     // umask, or the folder's default ACL); for an existing one with its owner and group, and open to
     // nobody else until Commit gives it the old file's permissions as they are then. An existing file
-    // that may not be written, or whose owner the user cannot give a file, is not replaced either. Use
-    // OpenOutput.
+    // that may not be written, or whose owner the user cannot give a file, is not replaced either. On
+    // Linux the file has no name until its text is complete (ReplacementLock or Commit gives it one),
+    // where the file system allows: a run killed while it writes leaves nothing. Use OpenOutput.
     FileReplacement(FilePlace place, std::string path);
     FileReplacement(const FileReplacement&) = delete;
     FileReplacement& operator=(const FileReplacement&) = delete;
@@ -111,15 +112,26 @@ class FileReplacement {
     // those it was given; false where the name no longer holds the old file.
     bool TakePermissions();
     void RemoveTemporary() noexcept;
+    // The constructor's two ways to make the temporary file: without a name, false where the file system
+    // makes none; or under its temporary name.
+    bool CreateUnnamedTemporary();
+    void CreateNamedTemporary();
+    // Gives a temporary file without a name its temporary name, once its text is complete; nothing for
+    // one that has it.
+    void NameTemporary() const;
+    FileDescriptor OpenTemporaryForReading() const;
     // Puts the temporary file's text on the disk, once.
     void SyncTemporary() const;
     // Puts the folder's names on the disk, after a rename.
     void SyncFolder() const;
 
     FilePlace place_;
-    std::string path_;       // as given, for the codes of failures
-    std::string temporary_;  // the temporary file's name in place_.folder while it holds one
-    int pending_ = -1;       // where the signal handler finds the temporary file
+    std::string path_;  // as given, for the codes of failures
+    // The temporary file's name in place_.folder while it holds one, and where the signal handler finds
+    // it: mutable, as a file without a name is given one by ReplacementLock, which changes no text.
+    mutable std::string temporary_;
+    mutable int pending_ = -1;
+    mutable bool unnamed_ = false;  // the temporary file has no name yet: nothing to remove but to close
     FileDescriptor fd_;
     FileDescriptor kept_;  // the temporary file, open as long as the object
     // The old file's temporary name while a commit may still be undone; empty where there was none.

@@ -1,11 +1,15 @@
 // The order in which a run puts its files on the disk, seen through a shim of the file calls
-// (tests/cli/TraceCalls.c): each new text synced before the folders' lock is taken and before it takes
-// its name, the folder synced after each rename, and nothing synced where nothing is replaced.
+// (tests/cli/TraceCalls.c): each new text named (where it had no name) and synced before the folders'
+// lock is taken and before it takes its name, the folder synced after each rename, and nothing synced
+// where nothing is replaced.
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -29,8 +33,18 @@ CliStreams Traced(const TempDir& dir, const std::string& trace) {
     });
 }
 
+// Whether the folder's file system makes files without a name, as the converter's temporary files are
+// made where it can.
+bool MakesUnnamedFiles(const TempDir& dir) {
+    const int fd = ::open(dir.Path().c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    return true;
+}
+
 // The traced calls, each file named as the test sees it: "folder", a file's name, or "temporary NAME"
-// for a temporary file beside NAME (".NAME.XXXXXXXX").
+// for a temporary file beside NAME (".NAME.XXXXXXXX"), also before it is named ("link temporary NAME").
 std::vector<std::string> CallsOf(const std::string& trace, const TempDir& dir) {
     const std::string folder = std::filesystem::canonical(dir.Path()).string();
     const auto shown = [&](std::string path) {
@@ -44,10 +58,19 @@ std::vector<std::string> CallsOf(const std::string& trace, const TempDir& dir) {
         }
         return path;
     };
+    std::map<std::string, std::string> unnamed;  // "FOLDER/#INODE", as the kernel tells it: the name given
     std::vector<std::string> calls;
     std::istringstream lines(ReadFile(trace));
-    for (std::string call, first, second; lines >> call >> first >> second;)
-        calls.push_back(call + " " + shown(first) + (second == "-" ? "" : " " + shown(second)));
+    for (std::string call, first, second; lines >> call >> first >> second;) {
+        if (call == "link") {
+            unnamed[first] = shown(second);
+            calls.push_back(call + " " + shown(second));
+            continue;
+        }
+        const auto named = unnamed.find(first);
+        calls.push_back(call + " " + (named != unnamed.end() ? named->second : shown(first)) +
+                        (second == "-" ? "" : " " + shown(second)));
+    }
     return calls;
 }
 
@@ -81,9 +104,16 @@ TEST(CommitOrder, TextsSyncedBeforeTheLockAndTheirRenamesFolderSyncedAfterEach) 
         std::vector<std::string> args = {"in.bin", "out.c"};
         if (c.header)
             args.insert(args.begin(), {"--header", "out.h"});
+        // A file without a name is named just before its sync.
+        std::vector<std::string> calls;
+        for (const std::string& call : c.calls) {
+            if (call.rfind("fsync temporary ", 0) == 0 && MakesUnnamedFiles(dir))
+                calls.push_back("link " + call.substr(6));
+            calls.push_back(call);
+        }
         const CliRun run = RunCli(dir, args, Traced(dir, trace));
         EXPECT_EQ(run.status, 0) << run.err;
-        EXPECT_EQ(CallsOf(trace, dir), c.calls);
+        EXPECT_EQ(CallsOf(trace, dir), calls);
         std::filesystem::remove(trace);
     }
 }

@@ -5,9 +5,11 @@
 
 #ifndef _WIN32
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #endif
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -540,6 +542,9 @@ struct SignalCase {
     const char* name;
     int signal;           // 0: the reader goes away instead
     bool ignoredAtStart;  // as under nohup: the run goes on and ends well
+    // The file system makes no file without a name (the shim says so): the temporary files are named
+    // from the start, and the handler removes them.
+    bool namedTemporaries = false;
 };
 
 void PrintTo(const SignalCase& c, std::ostream* os) {
@@ -553,7 +558,7 @@ TEST_P(SignalledReplacement, LeavesNoTemporaryFile) {
     GTEST_SKIP() << "signals are POSIX's (Windows' console events: tests/windows)";
 #else
     // The header is complete and waits in its temporary file while OUTPUT, standard output here, fills a
-    // pipe nobody reads. Then the signal comes.
+    // pipe nobody reads (text in the pipe: the header's temporary file is made). Then the signal comes.
     const SignalCase& c = GetParam();
     Scene scene;
     WriteFile(scene.dir / "in.bin", RandomBytes(1'000'000, 8));
@@ -567,15 +572,22 @@ TEST_P(SignalledReplacement, LeavesNoTemporaryFile) {
             ::_exit(123);
         if (c.ignoredAtStart)
             std::signal(c.signal, SIG_IGN);
+        if (c.namedTemporaries)
+            FailCall("O_TMPFILE", "", EOPNOTSUPP);
         ::execl(TABULIX_CONVERT_EXE, TABULIX_CONVERT_EXE, "-n", "x", "--header", "out.h", "in.bin", "-",
                 static_cast<char*>(nullptr));
         ::_exit(127);
     }
     ::close(pipeEnds[1]);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (Names(scene.dir.Path()).size() < 4 && std::chrono::steady_clock::now() < deadline)
+    int waiting = 0;
+    while ((::ioctl(pipeEnds[0], FIONREAD, &waiting) != 0 || waiting == 0) &&
+           std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    ASSERT_EQ(Names(scene.dir.Path()).size(), 4u) << "no temporary header seen";
+    ASSERT_GT(waiting, 0) << "no text on standard output";
+    if (c.namedTemporaries) {
+        ASSERT_EQ(Names(scene.dir.Path()).size(), 4u) << "no temporary header seen";
+    }
     if (c.signal == 0)
         ::close(pipeEnds[0]);
     else
@@ -615,7 +627,8 @@ INSTANTIATE_TEST_SUITE_P(, SignalledReplacement,
                                          SignalCase{"SegvSent", 0, false}, SignalCase{"BusSent", 0, false},
                                          SignalCase{"FpeSent", 0, false}, SignalCase{"IllSent", 0, false},
                                          SignalCase{"Trap", 0, false}, SignalCase{"BadSystemCall", 0, false},
-                                         SignalCase{"HangUpUnderNohup", 0, true}),
+                                         SignalCase{"HangUpUnderNohup", 0, true},
+                                         SignalCase{"TerminatedWithNamedTemporaries", 0, false}),
                          [](const testing::TestParamInfo<SignalCase>& info) {
                              return std::string(info.param.name);
                          });
@@ -630,9 +643,118 @@ INSTANTIATE_TEST_SUITE_P(
                     SignalCase{"Abort", SIGABRT, false}, SignalCase{"SegvSent", SIGSEGV, false},
                     SignalCase{"BusSent", SIGBUS, false}, SignalCase{"FpeSent", SIGFPE, false},
                     SignalCase{"IllSent", SIGILL, false}, SignalCase{"Trap", SIGTRAP, false},
-                    SignalCase{"BadSystemCall", SIGSYS, false}, SignalCase{"HangUpUnderNohup", SIGHUP, true}),
+                    SignalCase{"BadSystemCall", SIGSYS, false}, SignalCase{"HangUpUnderNohup", SIGHUP, true},
+                    SignalCase{"TerminatedWithNamedTemporaries", SIGTERM, false, true}),
     [](const testing::TestParamInfo<SignalCase>& info) { return std::string(info.param.name); });
 #endif
+
+#ifndef _WIN32
+// The files in folder (canonical) that process pid has open, by inode, with their sizes.
+std::map<ino_t, off_t> OpenFilesIn(pid_t pid, const std::string& folder) {
+    std::map<ino_t, off_t> files;
+    std::error_code error;
+    for (const fs::directory_entry& entry :
+         fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
+        struct stat st {};
+        if (fs::read_symlink(entry.path(), error).string().rfind(folder + "/", 0) == 0 &&
+            ::stat(entry.path().c_str(), &st) == 0)
+            files[st.st_ino] = st.st_size;
+    }
+    return files;
+}
+
+// The names in folder, a temporary file's random part shown as "*".
+std::set<std::string> NamesShown(const fs::path& folder) {
+    std::set<std::string> names;
+    for (std::string name : Names(folder)) {
+        if (name.starts_with(".") && name.size() > 9 && name[name.size() - 9] == '.')
+            name.replace(name.size() - 8, 8, "*");
+        names.insert(name);
+    }
+    return names;
+}
+#endif
+
+// KILL, which no handler sees, while the converter waits for more of a slow input, part of the text
+// written: its temporary files have no names yet, so nothing is left of them. Where the file system
+// makes no file without a name (the shim says so), they are named from the start and stay.
+TEST(Replacement, AKillWhileTheTextIsWrittenLeavesNothing) {
+#ifdef _WIN32
+    GTEST_SKIP() << "KILL is POSIX's (TerminateProcess: tests/windows)";
+#else
+    struct KillCase {
+        const char* what;
+        bool header;
+        bool existing;  // out.C and out.h hold an old text
+        bool namedTemporaries;
+        std::set<std::string> left;
+    };
+    const std::vector<KillCase> cases = {
+        {"a new output", false, false, false, {}},
+        {"a new output and header", true, false, false, {}},
+        {"an output replaced", false, true, false, {"out.C", "out.h"}},
+        {"an output and its header replaced", true, true, false, {"out.C", "out.h"}},
+        {"named temporaries", true, true, true, {"out.C", "out.h", ".out.C.*", ".out.h.*"}},
+    };
+    for (const KillCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        {
+            const int probe = ::open(dir.Path().c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+            if (probe < 0)
+                GTEST_SKIP() << "the test folder's file system makes no file without a name";
+            ::close(probe);
+        }
+        if (c.existing) {
+            WriteFile(dir / "out.C", "old text\n");
+            WriteFile(dir / "out.h", "old header\n");
+        }
+        int input[2];
+        ASSERT_EQ(::pipe2(input, O_CLOEXEC), 0);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            if (::chdir(dir.Path().c_str()) != 0 || ::dup2(input[0], STDIN_FILENO) < 0)
+                ::_exit(123);
+            if (c.namedTemporaries)
+                FailCall("O_TMPFILE", "", EOPNOTSUPP);
+            if (c.header)
+                ::execl(TABULIX_CONVERT_EXE, TABULIX_CONVERT_EXE, "--header", "out.h", "-", "out.C",
+                        static_cast<char*>(nullptr));
+            else
+                ::execl(TABULIX_CONVERT_EXE, TABULIX_CONVERT_EXE, "-", "out.C", static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ASSERT_GT(child, 0);
+        ::close(input[0]);
+        // Enough for text to reach the output's temporary file; then the input pauses, and the run waits.
+        const std::string part = RandomBytes(200'000, 9);
+        ASSERT_EQ(::write(input[1], part.data(), part.size()), static_cast<ssize_t>(part.size()));
+        const std::string folder = fs::canonical(dir.Path()).string();
+        const std::size_t files = c.header ? 2 : 1;
+        const auto written = [&] {
+            const std::map<ino_t, off_t> open = OpenFilesIn(child, folder);
+            return open.size() == files &&
+                   std::any_of(open.begin(), open.end(), [](const auto& file) { return file.second > 0; });
+        };
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        int unread = 1;
+        while ((::ioctl(input[1], FIONREAD, &unread) != 0 || unread > 0 || !written()) &&
+               std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        EXPECT_TRUE(unread == 0 && written()) << "the run never waited with text written";
+        ::kill(child, SIGKILL);
+        int raw = 0;
+        ASSERT_EQ(::waitpid(child, &raw, 0), child);
+        ::close(input[1]);
+        EXPECT_TRUE(WIFSIGNALED(raw) && WTERMSIG(raw) == SIGKILL) << raw;
+        EXPECT_EQ(NamesShown(dir.Path()), c.left);
+        if (c.existing) {
+            EXPECT_EQ(ReadFile(dir / "out.C"), "old text\n");
+            EXPECT_EQ(ReadFile(dir / "out.h"), "old header\n");
+        }
+    }
+#endif
+}
 
 TEST(Replacement, AFailedAppendToStandardOutputKeepsWhatWasThere) {
 #ifdef _WIN32

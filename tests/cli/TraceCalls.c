@@ -1,7 +1,8 @@
 // Preloaded into tabulix-convert by tests, to see in which order a run puts its files on the disk:
-// every fsync (with the path of the file or folder it syncs), rename and flock of the run is appended
-// as a line to the file TABULIX_TRACE_FILE names, before the call is made. The calls themselves go
-// through unchanged.
+// every fsync (with the path of the file or folder it syncs), rename, flock and linkat (with the path
+// of the file it names, for a file without a name "FOLDER/#INODE", as the kernel tells it but for its
+// " (deleted)") of the run is appended as a line to the file TABULIX_TRACE_FILE names, before the call is
+// made. The calls themselves go through unchanged.
 
 #define _GNU_SOURCE
 #include <dlfcn.h>
@@ -25,12 +26,22 @@ static void Trace(const char* call, const char* first, const char* second) {
     close(fd);
 }
 
-// The path an open descriptor stands for, as the kernel tells it.
+// The path a kernel's link stands for, one word: the kernel's " (deleted)" after a file without a name
+// cut off.
+static void PathOfLink(const char* link, char* path, size_t size) {
+    const ssize_t n = readlink(link, path, size - 1);
+    path[n > 0 ? n : 0] = '\0';
+    const char deleted[] = " (deleted)";
+    const size_t length = strlen(path);
+    if (length >= sizeof deleted - 1 && strcmp(path + length - (sizeof deleted - 1), deleted) == 0)
+        path[length - (sizeof deleted - 1)] = '\0';
+}
+
+// The path an open descriptor stands for.
 static void PathOf(int fd, char* path, size_t size) {
     char link[64];
     snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
-    const ssize_t n = readlink(link, path, size - 1);
-    path[n > 0 ? n : 0] = '\0';
+    PathOfLink(link, path, size);
 }
 
 static void* Real(const char* name) {
@@ -76,4 +87,14 @@ int flock(int fd, int operation) {
     int (*real)(int, int);
     *(void**)&real = Real("flock");
     return real(fd, operation);
+}
+
+int linkat(int oldFolder, const char* oldName, int newFolder, const char* newName, int flags) {
+    // The file named, where the name given is the kernel's link to it.
+    char path[4096];
+    PathOfLink(oldName, path, sizeof path);
+    Trace("link", path[0] ? path : oldName, newName);
+    int (*real)(int, const char*, int, const char*, int);
+    *(void**)&real = Real("linkat");
+    return real(oldFolder, oldName, newFolder, newName, flags);
 }

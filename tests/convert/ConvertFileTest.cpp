@@ -13,14 +13,12 @@
 #include <unistd.h>
 #endif
 #include <algorithm>
-#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <map>
 #include <set>
 #include <string>
-#include <thread>
 #include <vector>
 
 #ifndef _WIN32
@@ -120,7 +118,8 @@ TEST(ConvertFile, TheIdentifierKeepsTheNamesBytes) {
 
 // The window ended by a signal in the middle of a conversion (a session's end sends TERM or HUP): it ends
 // at once, by that signal, and leaves the old output and no temporary file. The width is asked once the
-// output's temporary file exists, so the signal comes there; a fault the program raises itself goes to
+// output's temporary file exists (without a name, where the file system makes such), so the signal comes
+// there; a fault the program raises itself goes to
 // the handler it had before (here one that exits 42).
 TEST(ConvertFile, ASignalLeavesTheOldOutputAndNoTemporaryFile) {
 #ifdef _WIN32
@@ -139,8 +138,11 @@ TEST(ConvertFile, ASignalLeavesTheOldOutputAndNoTemporaryFile) {
         TempDir dir;
         WriteFile(dir / "in.bin", "abc");
         WriteFile(dir / "out.C", "old text\n");
+        int asked[2];  // a byte from the child when the width is asked
+        ASSERT_EQ(::pipe(asked), 0);
         const pid_t child = ::fork();
         if (child == 0) {
+            ::close(asked[0]);
             const rlimit noCore{0, 0};
             ::setrlimit(RLIMIT_CORE, &noCore);
             if (c.raisedByAFault)
@@ -154,19 +156,21 @@ TEST(ConvertFile, ASignalLeavesTheOldOutputAndNoTemporaryFile) {
                         void* page = ::mmap(nullptr, 4096, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
                         *static_cast<volatile char*>(page) = 1;
                     }
+                    if (::write(asked[1], "w", 1) != 1)
+                        ::_exit(43);
                     ::pause();
                     return 1;
                 });
             ::_exit(0);
         }
         ASSERT_GT(child, 0);
+        ::close(asked[1]);
         if (!c.raisedByAFault) {
-            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-            while (Names(dir.Path()).size() < 3 && std::chrono::steady_clock::now() < deadline)
-                std::this_thread::sleep_for(std::chrono::milliseconds(2));
-            ASSERT_EQ(Names(dir.Path()).size(), 3u) << "no temporary file seen";
+            char byte = 0;
+            ASSERT_EQ(::read(asked[0], &byte, 1), 1) << "the width never asked";
             ::kill(child, c.signal);
         }
+        ::close(asked[0]);
         int raw = 0;
         ASSERT_EQ(::waitpid(child, &raw, 0), child);
         if (c.raisedByAFault) {
