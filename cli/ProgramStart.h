@@ -1,7 +1,9 @@
 #pragma once
-// What the command line's entry asks of the system before anything else. On Windows: the arguments in
-// UTF-8 from the wide command line (argv holds them in the ANSI code page, "?" for what it lacks) and the
-// standard streams in binary mode. linux/ProgramStart.cpp, windows/ProgramStart.cpp.
+// What the command line's entry asks of the system before anything else. On Windows: the console's
+// handler (Ctrl+C, Ctrl+Break, the console's closing) before all, then the arguments in UTF-8 from the
+// wide command line (argv holds them in the ANSI code page, "?" for what it lacks) and the standard
+// streams in binary mode. linux/ProgramStart.cpp,
+// windows/ProgramStart.cpp.
 
 #include <string_view>
 

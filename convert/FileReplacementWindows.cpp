@@ -91,8 +91,11 @@ BOOL WINAPI OnConsoleEvent(DWORD) {
     for (const auto& [number, path] : e.pending)
         ::DeleteFileW(path.c_str());
     // Ended here, the lock still held, so that no commit of a removed file can start, and with the status
-    // Windows' default handler gives (wine's, in 8.0, gives 0: a success).
-    ::ExitProcess(STATUS_CONTROL_C_EXIT);
+    // Windows' default handler gives (wine's, in 8.0, gives 0: a success). Terminated rather than
+    // exited: the C runtime's flush at an exit would wait for ever on a standard stream whose reader
+    // has stopped, locked by the thread that was writing it.
+    ::TerminateProcess(::GetCurrentProcess(), STATUS_CONTROL_C_EXIT);
+    return TRUE;
 }
 
 // Tries make(path) with fresh temporary names beside path (".NAME.XXXXXXXX", as on Linux) until one is
@@ -735,7 +738,9 @@ EndingSignalsHeld::~EndingSignalsHeld() {
 }
 
 void InstallSignalCleanup() {
-    ::SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
+    // Once, however often asked: the program's start installs it before anything else.
+    static const bool installed = ::SetConsoleCtrlHandler(OnConsoleEvent, TRUE) != 0;
+    static_cast<void>(installed);
 }
 
 }  // namespace tabulix

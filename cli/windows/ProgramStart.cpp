@@ -4,10 +4,14 @@
 #include <vector>
 
 #include "cli/windows/Console.h"
+#include "convert/SignalCleanup.h"
 
 namespace tabulix::cli {
 
 void StartProgram(int& argc, char**& argv) {
+    // The console's handler first: until it is set, Ctrl+C ends the program by the system's default,
+    // which under wine (8.0) exits with 0, a success, having written nothing.
+    tabulix::InstallSignalCleanup();
     static std::vector<std::string> arguments = Utf8Arguments();
     static std::vector<char*> pointers;
     for (std::string& argument : arguments)

@@ -256,5 +256,66 @@ TEST(WindowsConsoleEventWhileWaiting, LeavesNoTemporaryFile) {
     ::ReleaseMutex(mutex.Get());
 }
 
+// Ctrl+C at the very start of a run, before it has done anything of its own (here as it writes its help
+// to a pipe the test does not read, the first thing it writes): the console's handler is set already,
+// and the run ends with the console's status. Without it the system's default ends the run, which
+// under wine (8.0) is a success.
+TEST(WindowsConsoleEventAtTheStart, EndsTheRunWithTheConsolesStatus) {
+    const LPTHREAD_START_ROUTINE routine = CtrlRoutine();
+    if (!routine)
+        GTEST_SKIP() << "this system's kernelbase.dll has no CtrlRoutine to start";
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    HANDLE readEnd = nullptr;
+    HANDLE writeEnd = nullptr;
+    // A pipe smaller than the help, which the run fills and then waits on.
+    ASSERT_TRUE(::CreatePipe(&readEnd, &writeEnd, &inherit, 64));
+    Handle output(readEnd);
+    Handle childOutput(writeEnd);
+    ASSERT_TRUE(::SetHandleInformation(output.Get(), HANDLE_FLAG_INHERIT, 0));
+    std::wstring line = L"\"" + ConverterPath() + L"\" --help";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdOutput = childOutput.Get();
+    startup.hStdError = childOutput.Get();
+    PROCESS_INFORMATION started{};
+    ASSERT_TRUE(::CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
+                                 &started));
+    Handle process(started.hProcess);
+    ::CloseHandle(started.hThread);
+    childOutput.Close();
+    const auto ended = [&] { return ::WaitForSingleObject(process.Get(), 0) == WAIT_OBJECT_0; };
+    const auto stop = [&] {
+        if (!ended())
+            ::TerminateProcess(process.Get(), 1);
+        ::WaitForSingleObject(process.Get(), INFINITE);
+    };
+    DWORD waiting = 0;
+    for (const auto start = std::chrono::steady_clock::now();
+         !::PeekNamedPipe(output.Get(), nullptr, 0, nullptr, &waiting, nullptr) || waiting == 0;) {
+        if (ended() || std::chrono::steady_clock::now() - start > Deadline) {
+            stop();
+            FAIL() << "no help came";
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_FALSE(ended()) << "the whole help went into the pipe: the run never waited";
+    Handle thread(::CreateRemoteThread(process.Get(), nullptr, 0, routine,
+                                       reinterpret_cast<void*>(static_cast<ULONG_PTR>(CTRL_C_EVENT)), 0,
+                                       nullptr));
+    if (!thread.Get()) {
+        stop();
+        FAIL() << "cannot start CtrlRoutine in the converter";
+    }
+    const bool endedInTime =
+        ::WaitForSingleObject(
+            process.Get(), static_cast<DWORD>(std::chrono::milliseconds(Deadline).count())) == WAIT_OBJECT_0;
+    stop();
+    ASSERT_TRUE(endedInTime) << "the converter went on after the event";
+    DWORD status = 0;
+    ::GetExitCodeProcess(process.Get(), &status);
+    EXPECT_EQ(status, static_cast<DWORD>(STATUS_CONTROL_C_EXIT));
+}
+
 }  // namespace
 }  // namespace tabulix::test
