@@ -32,8 +32,9 @@ inline std::filesystem::path ConverterPath() {
 }
 
 #ifndef _WIN32
-// In the child: the converter's call (renameat2 or unlinkat) given a name beginning with name fails with
-// err (tests/cli/FailCall.c).
+// In the child: the converter's call (renameat2 or unlinkat; O_TMPFILE for an openat that makes a file
+// without a name, in a folder beginning with name) given a name beginning with name fails with err
+// (tests/cli/FailCall.c).
 inline void FailCall(const std::string& call, const std::string& name, int err) {
     const char* sanitizer = std::getenv("ASAN_OPTIONS");
     // The sanitizer's runtime need not come first then.
