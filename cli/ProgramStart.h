@@ -2,8 +2,7 @@
 // What the command line's entry asks of the system before anything else. On Windows: the console's
 // handler (Ctrl+C, Ctrl+Break, the console's closing) before all, then the arguments in UTF-8 from the
 // wide command line (argv holds them in the ANSI code page, "?" for what it lacks) and the standard
-// streams in binary mode. linux/ProgramStart.cpp,
-// windows/ProgramStart.cpp.
+// streams in binary mode. linux/ProgramStart.cpp, windows/ProgramStart.cpp.
 
 #include <string_view>
 
