@@ -16,12 +16,29 @@ namespace tabulix::cli {
 namespace {
 
 // A file that already holds the new text is not written again: a build that finds its time unchanged
-// recompiles nothing that includes it.
-bool LeftAsItWas(FileReplacement& replacement) {
+// recompiles nothing that includes it. A temporary file that cannot be removed is told in left.
+bool LeftAsItWas(const std::string& shown, FileReplacement& replacement, std::vector<std::string>& left) {
     if (!replacement.SameAsOld())
         return false;
-    replacement.Discard();
+    try {
+        replacement.Discard();
+    } catch (const EInOutError& e) {
+        left.push_back(shown + ": cannot remove the temporary file, left as " + replacement.LeftTemporary() +
+                       ": " + SystemErrorText(e.SystemError()));
+    }
     return true;
+}
+
+// Where an undoing left a file of the run's: told, so that the user finds it.
+void TellLeft(const std::string& shown, const FileReplacement& replacement) noexcept {
+    try {
+        if (!replacement.OldName().empty())
+            Complain(shown + ": the old file is left as " + replacement.OldName());
+        if (!replacement.NewLeft().empty())
+            Complain(shown + ": the new file is left as " + replacement.NewLeft());
+    } catch (const std::exception&) {
+        // No memory for the message: the failure itself is still told.
+    }
 }
 
 // The outputs' replacements for their lock, which says on standard error when it waits for another
@@ -57,6 +74,21 @@ OutputFile::OutputFile(const std::string& path) : shown_(ShownOutput(path)) {
     text_ = std::make_unique<TextOutputFile>(std::move(target.fd));
 }
 
+OutputFile::~OutputFile() {
+    if (!replacement_)
+        return;
+    text_.reset();  // closed first, as the removal wants
+    try {
+        replacement_->Discard();
+    } catch (const EInOutError&) {
+        try {
+            Complain(shown_ + ": the temporary file is left as " + replacement_->LeftTemporary());
+        } catch (const std::exception&) {
+            // No memory for the message: the failure itself is still told.
+        }
+    }
+}
+
 Replacement::Replacement(const std::vector<const OutputFile*>& outputs) : lock_(ReplacementsOf(outputs)) {}
 
 Replacement::~Replacement() {
@@ -67,24 +99,20 @@ Replacement::~Replacement() {
     for (auto it = committed_.rbegin(); it != committed_.rend(); ++it)
         (*it)->replacement_->PutBack();
     // Never left silently: the run fails, and the user is to find the file.
-    const auto tell = [](const OutputFile* output) noexcept {
-        const std::string& old = output->replacement_->OldName();
-        if (old.empty())
-            return;
-        try {
-            Complain(output->shown_ + ": the old file is left as " + old);
-        } catch (const std::exception&) {
-            // No memory for the message: the failure itself is still told.
-        }
-    };
     for (const OutputFile* output : committed_)
-        tell(output);
+        TellLeft(output->shown_, *output->replacement_);
     if (failed_)
-        tell(failed_);
+        TellLeft(failed_->shown_, *failed_->replacement_);
+    for (const std::string& left : left_) {
+        try {
+            Complain(left);
+        } catch (const std::exception&) {
+        }
+    }
 }
 
 void Replacement::Commit(OutputFile& output) {
-    if (!output.replacement_ || LeftAsItWas(*output.replacement_))
+    if (!output.replacement_ || LeftAsItWas(output.shown_, *output.replacement_, left_))
         return;
     try {
         output.replacement_->Commit(true);
@@ -97,20 +125,22 @@ void Replacement::Commit(OutputFile& output) {
 
 void Replacement::Done() {
     done_ = true;
-    std::string failed;
+    std::vector<std::string> failed = std::move(left_);
     for (const OutputFile* output : committed_) {
         FileReplacement& replacement = *output->replacement_;
         const std::string old = replacement.OldName();
         try {
             replacement.DropOld();
         } catch (const EInOutError& e) {
-            if (failed.empty())
-                failed = output->shown_ + ": cannot remove the replaced file, left as " + old + ": " +
-                         std::strerror(e.SystemError());
+            failed.push_back(output->shown_ + ": cannot remove the replaced file, left as " + old + ": " +
+                             std::strerror(e.SystemError()));
         }
     }
-    if (!failed.empty())
-        throw StepFailure(failed);
+    if (failed.empty())
+        return;
+    for (std::size_t i = 0; i + 1 < failed.size(); ++i)
+        Complain(failed[i]);
+    throw StepFailure(failed.back());
 }
 
 }  // namespace tabulix::cli

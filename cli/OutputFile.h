@@ -19,8 +19,9 @@ class OutputFile {
     explicit OutputFile(const std::string& path);
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
-    // A temporary file that was never committed is removed.
-    ~OutputFile() = default;
+    // A temporary file that was never committed is removed; where it cannot be, its name is told on
+    // standard error.
+    ~OutputFile();
 
     TextOutputFile& Text() { return *text_; }
     // Writes out what is buffered and closes: the last step that can fail for want of room.
@@ -42,7 +43,7 @@ class OutputFile {
 // their files; then the terminating signals are held back to the end of the run, so that none can come
 // between the renames and the undoing, and once Done() none can turn the finished run into a failure;
 // after a failure they are let through again when the object ends, the old files back. A name an old
-// file is still left under then (the undoing failed) is told on standard error.
+// file or a new text is still left under then (the undoing failed) is told on standard error.
 class Replacement {
   public:
     explicit Replacement(const std::vector<const OutputFile*>& outputs);
@@ -54,7 +55,8 @@ class Replacement {
     // included.
     void Commit(OutputFile& output);
     // Removes the old files kept aside. Throws StepFailure, naming the file and the name its old copy
-    // is left under, where one cannot be removed: the new files are in place all the same.
+    // (or the temporary file of a text left as it was) is left under, where one cannot be removed: the
+    // new files are in place all the same. Each such name is told, the last as the failure.
     void Done();
 
   private:
@@ -62,6 +64,7 @@ class Replacement {
     EndingSignalsHeld held_;
     std::vector<const OutputFile*> committed_;
     const OutputFile* failed_ = nullptr;  // the output whose commit failed
+    std::vector<std::string> left_;       // temporary files of texts left as they were, not removed
     bool done_ = false;
 };
 

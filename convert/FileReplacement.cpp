@@ -650,8 +650,9 @@ bool FileReplacement::SameAsOld() const noexcept {
     }
 }
 
-void FileReplacement::Discard() noexcept {
-    RemoveTemporary();
+void FileReplacement::Discard() {
+    if (const int err = RemoveTemporary())
+        ThrowFor(err);
 }
 
 bool FileReplacement::CheckAgain(int) {
@@ -717,6 +718,11 @@ void FileReplacement::Commit(bool undoable) {
         temporary_.clear();
         Unpublish(pending_);
     };
+    // The new file as the put-back will know it at the name.
+    struct stat made {};
+    if (::fstat(fresh, &made) != 0)
+        ThrowFor(errno);
+    made_ = FileKey{made.st_dev, made.st_ino};
     for (int look = 0;; ++look) {
         if (look == MaxLooks)
             ThrowFor(EAGAIN);
@@ -755,13 +761,20 @@ void FileReplacement::Commit(bool undoable) {
         if (::renameat2(folder, temporary_.c_str(), folder, name, RENAME_EXCHANGE) == 0) {
             old_ = temporary_;
             committed();
+            swapped_ = true;
+            // Until it is looked at, the file checked is taken as the one moved: the put-back moves
+            // back only what it finds to be that file.
+            moved_ = FileKey{place_.st.st_dev, place_.st.st_ino};
             // What held the name at that moment now stands under the temporary name, where nothing else
             // goes. Where its permissions changed since the last look (or another program had put
             // another file there since the check), the new file takes them as they were at the swap.
             struct stat displaced {};
             if (::fstatat(folder, old_.c_str(), &displaced, AT_SYMLINK_NOFOLLOW) != 0)
-                ThrowFor(errno);
+                FailAfterSwap(errno);
+            moved_ = FileKey{displaced.st_dev, displaced.st_ino};
             try {
+                // Another program's folder, link or other file is not replaced: what it put there goes
+                // back to the name.
                 if (!S_ISREG(displaced.st_mode))
                     ThrowFor(EEXIST);
                 if (!SameFile(displaced, place_.st))
@@ -773,8 +786,7 @@ void FileReplacement::Commit(bool undoable) {
                 }
                 place_.st = displaced;
             } catch (const PlaceChanged&) {
-                PutBack();
-                ThrowFor(EAGAIN);
+                FailAfterSwap(EAGAIN);
             } catch (...) {
                 PutBack();
                 throw;
@@ -801,6 +813,7 @@ void FileReplacement::Commit(bool undoable) {
                 return ::renameat2(folder, name, folder, candidate.c_str(), RENAME_NOREPLACE) == 0 ? 0
                                                                                                    : errno;
             });
+            moved_ = FileKey{now.st_dev, now.st_ino};
         }
         if (::renameat(folder, temporary_.c_str(), folder, name) != 0) {
             const int err = errno;
@@ -820,16 +833,89 @@ void FileReplacement::Commit(bool undoable) {
             PutBack();
         throw;
     }
-    if (!undoable)
-        DropOld();
+    // Where the old file cannot be dropped, it is put back rather than left hidden: nothing is replaced
+    // then, as the failure tells.
+    if (!undoable) {
+        try {
+            DropOld();
+        } catch (...) {
+            PutBack();
+            throw;
+        }
+    }
 }
 
-void FileReplacement::PutBack() noexcept {
+void FileReplacement::FailAfterSwap(int err) {
+    PutBack();
+    ThrowFor(err);
+}
+
+bool FileReplacement::PutBack() noexcept {
     const int folder = place_.folder.Get();
-    if (!place_.exists)
-        ::unlinkat(folder, place_.name.c_str(), 0);
-    else if (::renameat(folder, old_.c_str(), folder, place_.name.c_str()) == 0)
-        old_.clear();
+    const char* name = place_.name.c_str();
+    const auto keyAt = [&](const char* at) -> std::optional<FileKey> {
+        struct stat st {};
+        if (::fstatat(folder, at, &st, AT_SYMLINK_NOFOLLOW) != 0)
+            return std::nullopt;
+        return FileKey{st.st_dev, st.st_ino};
+    };
+    const auto keptNew = [&](const std::string& at) noexcept {
+        try {
+            newLeft_ = at;
+        } catch (...) {
+            // No memory for the name: the old file's is still told.
+        }
+        return false;
+    };
+    struct stat st {};
+    const bool taken = ::fstatat(folder, name, &st, AT_SYMLINK_NOFOLLOW) == 0;
+    if (!taken && errno != ENOENT)
+        return place_.exists ? false : keptNew(place_.name);
+    const bool ours = taken && made_ == FileKey{st.st_dev, st.st_ino};
+    if (!place_.exists) {
+        // The name was free: the new file goes, and nothing another program has put there since.
+        if (ours && ::unlinkat(folder, name, 0) != 0)
+            return keptNew(place_.name);
+        SyncFolderAfterPutBack();
+        return true;
+    }
+    // The old file is moved back only from its temporary name, and only where it still stands there.
+    if (old_.empty() || !moved_ || keyAt(old_.c_str()) != moved_ || (taken && !ours))
+        return false;
+    if (!taken) {
+        // The new file never took the name (or went since): the old one takes it, never over another.
+        if (::renameat2(folder, old_.c_str(), folder, name, RENAME_NOREPLACE) != 0 &&
+            (errno != EINVAL || ::renameat(folder, old_.c_str(), folder, name) != 0))
+            return false;
+    } else if (!swapped_) {
+        // Moved aside on a file system that cannot swap: the new file, just checked, is replaced.
+        if (::renameat(folder, old_.c_str(), folder, name) != 0)
+            return false;
+    } else {
+        if (::renameat2(folder, old_.c_str(), folder, name, RENAME_EXCHANGE) != 0)
+            return false;
+        // The new file now under the temporary name, removed there; where another program changed the
+        // name in between, the swap is undone and the old file keeps its temporary name.
+        if (keyAt(old_.c_str()) != made_) {
+            if (::renameat2(folder, old_.c_str(), folder, name, RENAME_EXCHANGE) == 0)
+                return false;
+        } else if (::unlinkat(folder, old_.c_str(), 0) != 0) {
+            old_.swap(newLeft_);
+            old_.clear();
+            return false;
+        }
+    }
+    old_.clear();
+    SyncFolderAfterPutBack();
+    return true;
+}
+
+void FileReplacement::SyncFolderAfterPutBack() const noexcept {
+    try {
+        SyncFolder();
+    } catch (...) {
+        // The names are right as the system sees them; a power cut may still find the run's.
+    }
 }
 
 void FileReplacement::DropOld() {
@@ -840,20 +926,25 @@ void FileReplacement::DropOld() {
     old_.clear();
 }
 
-void FileReplacement::RemoveTemporary() noexcept {
+int FileReplacement::RemoveTemporary() noexcept {
     if (unnamed_) {
         // Nothing to remove: the system frees the file with its last descriptor.
         kept_ = FileDescriptor();
         unnamed_ = false;
-        return;
+        return 0;
     }
     if (temporary_.empty())
-        return;
+        return 0;
     kept_ = FileDescriptor();  // closed first, so that no file system keeps the removed file for it
     const SignalsHeld held;
-    ::unlinkat(place_.folder.Get(), temporary_.c_str(), 0);
+    int err = 0;
+    if (::unlinkat(place_.folder.Get(), temporary_.c_str(), 0) != 0 && errno != ENOENT) {
+        err = errno;
+        leftTemporary_.swap(temporary_);
+    }
     Unpublish(pending_);
     temporary_.clear();
+    return err;
 }
 
 struct ReplacementLock::Held {

@@ -12,6 +12,7 @@
 // the signal handling and the permissions are all there), FileReplacementWindows.cpp its Windows one.
 
 #include <sys/stat.h>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -81,26 +82,35 @@ class FileReplacement {
     // Whether the closed temporary file holds exactly the bytes of the existing file it would replace.
     // False where the file is new, or where either cannot be read.
     bool SameAsOld() const noexcept;
-    // Removes the temporary file and leaves the file as it is, its times included.
-    void Discard() noexcept;
+    // Removes the temporary file and leaves the file as it is, its times included. Throws EInOutError
+    // where the temporary file cannot be removed: it is left under LeftTemporary().
+    void Discard();
     // Puts the closed temporary file in place of the file, the signals held back meanwhile; never over
     // a file other than one whose permissions it was given, and those as the file has them at the swap:
     // its owner and group, extended attributes (its ACL among them) and mode, a change made during the
     // run kept. Its text is on the disk before it takes the name (synced here unless ReplacementLock
     // did it), and the folder after, so that a power cut
     // leaves the old text or the new one, whole. When undoable, the old file is kept under
-    // a temporary name until DropOld() or PutBack(). Throws EInOutError when the rename fails,
-    // everything as it was (but for a name the old file was given that cannot be removed, left under
-    // OldName()), and as OpenOutput does where the file changed and cannot be checked again.
+    // a temporary name until DropOld() or PutBack(); otherwise it is dropped here. Throws EInOutError
+    // when a step fails, the old file put back (PutBack()) where it had been swapped out: everything as
+    // it was, but where the put-back fails (OldName(), NewLeft()); and as OpenOutput does where the
+    // file changed and cannot be checked again.
     void Commit(bool undoable);
-    // After an undoable commit: puts the old file back (or removes the new one, where there was none);
-    // where that fails, the old file keeps its temporary name.
-    void PutBack() noexcept;
+    // After a commit: puts back what the commit moved away from the name (or removes the new file,
+    // where the name was free), each checked to be the very file the commit moved before it is moved
+    // again, never a file another program has put there since. True where all is as it was; otherwise
+    // the old file keeps its temporary name (OldName()) and the new text may be left (NewLeft()).
+    bool PutBack() noexcept;
     // Removes the old file's temporary name. Throws EInOutError where that fails: the new file is in
     // place, the old one is left under OldName().
     void DropOld();
     // The old file's temporary name, in the folder of the file, while it has one.
     const std::string& OldName() const noexcept { return old_; }
+    // Where a put-back could not remove the new file: the name (the file's own, or a temporary one)
+    // under which the new text is left; empty otherwise.
+    const std::string& NewLeft() const noexcept { return newLeft_; }
+    // The temporary file's name where its removal failed; empty otherwise.
+    const std::string& LeftTemporary() const noexcept { return leftTemporary_; }
 
   private:
     friend class ReplacementLock;
@@ -111,7 +121,6 @@ class FileReplacement {
     // Gives the temporary file the permissions the old file has now, and looks again until they are
     // those it was given; false where the name no longer holds the old file.
     bool TakePermissions();
-    void RemoveTemporary() noexcept;
     // The constructor's two ways to make the temporary file: without a name, false where the file system
     // makes none; or under its temporary name.
     bool CreateUnnamedTemporary();
@@ -120,6 +129,12 @@ class FileReplacement {
     // one that has it.
     void NameTemporary() const;
     FileDescriptor OpenTemporaryForReading() const;
+    // 0, or the system's error of a failed removal, the name then kept in leftTemporary_.
+    int RemoveTemporary() noexcept;
+    // A step after the swap failed with err: puts back, and throws for err.
+    [[noreturn]] void FailAfterSwap(int err);
+    // After a put-back: its rename on the disk where it can be put there.
+    void SyncFolderAfterPutBack() const noexcept;
     // Puts the temporary file's text on the disk, once.
     void SyncTemporary() const;
     // Puts the folder's names on the disk, after a rename.
@@ -141,6 +156,20 @@ class FileReplacement {
     // The permissions the temporary file was given last; held as shared, which needs no complete type
     // where the object ends (the type is the POSIX side's alone).
     std::shared_ptr<KeptPermissions> given_;
+    // Which file is which, for the put-back: device and inode on POSIX, volume serial and file index on
+    // Windows.
+    struct FileKey {
+        std::uint64_t device = 0;
+        std::uint64_t inode = 0;
+        bool operator==(const FileKey&) const = default;
+    };
+    // What the commit moved away from the name, put back only while it still stands under old_, and the
+    // new file, moved away only while it still stands at the name; whether the two were swapped in one
+    // step (else the old file was moved aside first).
+    std::optional<FileKey> moved_, made_;
+    bool swapped_ = false;
+    std::string newLeft_;
+    std::string leftTemporary_;
 };
 
 // Told with the folder's name (absolute) where a run has waited a second for another program that holds

@@ -33,6 +33,7 @@
 #include <cwchar>
 #include <iterator>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <string>
 #include <tuple>
@@ -438,8 +439,9 @@ bool FileReplacement::SameAsOld() const noexcept {
            SameBytes(WideFromUtf8(temporary_), WideFromUtf8(place_.name));
 }
 
-void FileReplacement::Discard() noexcept {
-    RemoveTemporary();
+void FileReplacement::Discard() {
+    if (const int error = RemoveTemporary())
+        throw EInOutError(CodeForWindowsError(static_cast<DWORD>(error)), error);
 }
 
 void FileReplacement::SyncTemporary() const {
@@ -461,6 +463,9 @@ void FileReplacement::Commit(bool undoable) {
     const std::wstring target = WideFromUtf8(place_.name);
     const std::wstring temporary = WideFromUtf8(temporary_);
     fd_ = FileDescriptor();
+    // The new file as the put-back will know it at the name.
+    const WindowsFileId made = FileIdOf(HandleOf(kept_.Get()));
+    made_ = FileKey{made.volume, made.index};
     // No handle of this program's may stand in the way of the rename.
     kept_ = FileDescriptor();
     for (int look = 1;; ++look) {
@@ -487,8 +492,10 @@ void FileReplacement::Commit(bool undoable) {
         std::optional<WindowsFileId> oldFile;
         try {
             oldFile = FileIdOf(hold.Get());
+            moved_ = FileKey{oldFile->volume, oldFile->index};
         } catch (const EInOutError&) {
-            // Not told apart: wine's temporary files are removed only where empty.
+            // Not told apart: wine's temporary files are removed only where empty, and the old file is
+            // not put back.
         }
         // The old file is kept under a second name, a link made before the replacement, which keeps it
         // once replaced: under wine, a ReplaceFileW that moves the old file to a backup name fails
@@ -557,20 +564,42 @@ void FileReplacement::Commit(bool undoable) {
     }
 }
 
-void FileReplacement::PutBack() noexcept {
-    const std::wstring target = WideFromUtf8(place_.name);
-    if (!place_.exists) {
-        ::DeleteFileW(target.c_str());
-        return;
-    }
-    if (old_.empty())
-        return;
-    const std::wstring old = WideFromUtf8(old_);
-    ::MoveFileExW(old.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
-    // Where the name already held the old file, the rename left both names.
-    RemoveSecondName(old, target);
-    if (NameFree(old))
+bool FileReplacement::PutBack() noexcept {
+    try {
+        const std::wstring target = WideFromUtf8(place_.name);
+        const auto keyAt = [](const std::wstring& path) -> std::optional<FileKey> {
+            const std::optional<WindowsFileId> file = FileAt(path);
+            if (!file)
+                return std::nullopt;
+            return FileKey{file->volume, file->index};
+        };
+        // Only the new file is moved away from the name, never a file another program put there since.
+        const bool free = NameFree(target);
+        const bool ours = !free && made_ && keyAt(target) == made_;
+        if (!place_.exists) {
+            if (ours && !::DeleteFileW(target.c_str()) && !NameFree(target)) {
+                newLeft_ = place_.name;
+                return false;
+            }
+            return true;
+        }
+        // Only the very file the commit moved away is moved back.
+        if (old_.empty() || !moved_ || (!free && !ours))
+            return false;
+        const std::wstring old = WideFromUtf8(old_);
+        if (keyAt(old) != moved_)
+            return false;
+        ::MoveFileExW(old.c_str(), target.c_str(),
+                      (free ? 0 : MOVEFILE_REPLACE_EXISTING) | MOVEFILE_WRITE_THROUGH);
+        // Where the name already held the old file, the rename left both names.
+        RemoveSecondName(old, target);
+        if (!NameFree(old))
+            return false;
         old_.clear();
+        return true;
+    } catch (const std::bad_alloc&) {
+        return false;  // no memory for the names: the old file keeps its temporary name
+    }
 }
 
 void FileReplacement::DropOld() {
@@ -598,15 +627,25 @@ bool FileReplacement::CheckAgain(int) {
     return false;
 }
 
-void FileReplacement::RemoveTemporary() noexcept {
+int FileReplacement::RemoveTemporary() noexcept {
     if (temporary_.empty())
-        return;
+        return 0;
     fd_ = FileDescriptor();
     kept_ = FileDescriptor();  // closed first, so that the file goes at once
-    ::DeleteFileW(WideFromUtf8(temporary_).c_str());
+    DWORD error = 0;
+    try {
+        if (!::DeleteFileW(WideFromUtf8(temporary_).c_str()) && ::GetLastError() != ERROR_FILE_NOT_FOUND) {
+            error = ::GetLastError();
+            leftTemporary_.swap(temporary_);
+        }
+    } catch (const std::bad_alloc&) {
+        error = ERROR_NOT_ENOUGH_MEMORY;
+        leftTemporary_.swap(temporary_);
+    }
     Unpublish(pending_);
     pending_ = -1;
     temporary_.clear();
+    return static_cast<int>(error);
 }
 
 namespace {
