@@ -181,6 +181,7 @@ std::optional<FilePlace> Follow(const std::string& path, bool& throughKernelLink
         ThrowCreating(path, errno);
     if (!Step(place, path, path))
         return std::nullopt;
+    int changes = 0;
     for (int links = 0;; ++links) {
         if (::fstatat(place.folder.Get(), place.name.c_str(), &place.st, AT_SYMLINK_NOFOLLOW) != 0) {
             if (errno != ENOENT)
@@ -199,6 +200,14 @@ std::optional<FilePlace> Follow(const std::string& path, bool& throughKernelLink
             throughKernelLink = true;
         char text[PATH_MAX];
         const ssize_t n = ::readlinkat(place.folder.Get(), place.name.c_str(), text, sizeof text);
+        if (n < 0 && (errno == EINVAL || errno == ENOENT)) {
+            // No link any more: another program has put a file there, or taken the link away, since
+            // the look. Looked at again, and given up on as a file that keeps changing.
+            if (++changes == MaxLooks)
+                ThrowCreating(path, EAGAIN);
+            --links;
+            continue;
+        }
         if (n < 0 || n == sizeof text)
             ThrowCreating(path, n < 0 ? errno : ENAMETOOLONG);
         if (n == 0 || !Step(place, std::string(text, static_cast<std::size_t>(n)), path))
