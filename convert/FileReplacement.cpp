@@ -908,6 +908,8 @@ bool FileReplacement::PutBack() noexcept {
         if (keyAt(old_.c_str()) != made_) {
             if (::renameat2(folder, old_.c_str(), folder, name, RENAME_EXCHANGE) == 0)
                 return false;
+            // Not undone: the old file is back at the name all the same, the other program's under
+            // the temporary name, where it put it.
         } else if (::unlinkat(folder, old_.c_str(), 0) != 0) {
             old_.swap(newLeft_);
             old_.clear();

@@ -131,9 +131,9 @@ class FileReplacement {
     FileDescriptor OpenTemporaryForReading() const;
     // 0, or the system's error of a failed removal, the name then kept in leftTemporary_.
     int RemoveTemporary() noexcept;
-    // A step after the swap failed with err: puts back, and throws for err.
+    // POSIX: a step after the swap failed with err: puts back, and throws for err.
     [[noreturn]] void FailAfterSwap(int err);
-    // After a put-back: its rename on the disk where it can be put there.
+    // POSIX: after a put-back, its rename on the disk where it can be put there.
     void SyncFolderAfterPutBack() const noexcept;
     // Puts the temporary file's text on the disk, once.
     void SyncTemporary() const;
@@ -164,8 +164,8 @@ class FileReplacement {
         bool operator==(const FileKey&) const = default;
     };
     // What the commit moved away from the name, put back only while it still stands under old_, and the
-    // new file, moved away only while it still stands at the name; whether the two were swapped in one
-    // step (else the old file was moved aside first).
+    // new file, moved away only while it still stands at the name (each where the system can tell);
+    // whether the two were swapped in one step (else the old file was moved aside first).
     std::optional<FileKey> moved_, made_;
     bool swapped_ = false;
     std::string newLeft_;

@@ -11,7 +11,9 @@
 // once as the output is opened: every call takes a path, and ReplaceFileW takes the folder from it (it
 // fails on a name without a folder part, "out.c"). Undoing a commit checks what it did: renaming one
 // name of a file onto another of the same file "succeeds" and removes nothing, so a second name that
-// is still there afterwards is removed, or kept in old_ for the caller to tell.
+// is still there afterwards is removed, or kept in old_ for the caller to tell. It moves the old file
+// back only while its second name is still that file (volume and file index), and only over the run's
+// own new file, never over one another program put at the name.
 // Runs writing into one folder take turns as on Linux, but by a named mutex for the folder in place of a
 // lock on the folder itself (Windows has none on folders): its name is made of the folder's volume
 // serial and file index, the same for every spelling of the folder, in the Global namespace so that
@@ -463,9 +465,13 @@ void FileReplacement::Commit(bool undoable) {
     const std::wstring target = WideFromUtf8(place_.name);
     const std::wstring temporary = WideFromUtf8(temporary_);
     fd_ = FileDescriptor();
-    // The new file as the put-back will know it at the name.
-    const WindowsFileId made = FileIdOf(HandleOf(kept_.Get()));
-    made_ = FileKey{made.volume, made.index};
+    // The new file as the put-back will know it at the name; where Windows cannot tell, the put-back
+    // takes the file at the name for it.
+    try {
+        const WindowsFileId made = FileIdOf(HandleOf(kept_.Get()));
+        made_ = FileKey{made.volume, made.index};
+    } catch (const EInOutError&) {
+    }
     // No handle of this program's may stand in the way of the rename.
     kept_ = FileDescriptor();
     for (int look = 1;; ++look) {
@@ -494,8 +500,8 @@ void FileReplacement::Commit(bool undoable) {
             oldFile = FileIdOf(hold.Get());
             moved_ = FileKey{oldFile->volume, oldFile->index};
         } catch (const EInOutError&) {
-            // Not told apart: wine's temporary files are removed only where empty, and the old file is
-            // not put back.
+            // Not told apart: wine's temporary files are removed only where empty, and the put-back
+            // takes the file under the old file's second name for it.
         }
         // The old file is kept under a second name, a link made before the replacement, which keeps it
         // once replaced: under wine, a ReplaceFileW that moves the old file to a backup name fails
@@ -575,7 +581,7 @@ bool FileReplacement::PutBack() noexcept {
         };
         // Only the new file is moved away from the name, never a file another program put there since.
         const bool free = NameFree(target);
-        const bool ours = !free && made_ && keyAt(target) == made_;
+        const bool ours = !free && (!made_ || keyAt(target) == made_);
         if (!place_.exists) {
             if (ours && !::DeleteFileW(target.c_str()) && !NameFree(target)) {
                 newLeft_ = place_.name;
@@ -584,10 +590,10 @@ bool FileReplacement::PutBack() noexcept {
             return true;
         }
         // Only the very file the commit moved away is moved back.
-        if (old_.empty() || !moved_ || (!free && !ours))
+        if (old_.empty() || (!free && !ours))
             return false;
         const std::wstring old = WideFromUtf8(old_);
-        if (keyAt(old) != moved_)
+        if (moved_ && keyAt(old) != moved_)
             return false;
         ::MoveFileExW(old.c_str(), target.c_str(),
                       (free ? 0 : MOVEFILE_REPLACE_EXISTING) | MOVEFILE_WRITE_THROUGH);
