@@ -346,8 +346,17 @@ KeptPermissions PermissionsOf(int folder, const std::string& name, const struct 
         source = FileDescriptor(::openat(folder, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
         byPath = "/proc/self/fd/" + std::to_string(source.Get());
     }
+    // Only a name that no longer holds the file is a change to look at again; any other failure is
+    // the system's and told as such.
+    if (source.Get() < 0) {
+        if (errno == ENOENT || errno == ELOOP || errno == ENOTDIR)
+            throw PlaceChanged();
+        ThrowFor(errno);
+    }
     struct stat now {};
-    if (source.Get() < 0 || ::fstat(source.Get(), &now) != 0 || !SameFile(now, old))
+    if (::fstat(source.Get(), &now) != 0)
+        ThrowFor(errno);
+    if (!SameFile(now, old))
         throw PlaceChanged();
     KeptPermissions permissions{now.st_uid, now.st_gid, now.st_mode & 07777, {}};
     const AttributeFile from{source.Get(), byPath};
