@@ -555,7 +555,7 @@ class SignalledReplacement : public testing::TestWithParam<SignalCase> {};
 
 TEST_P(SignalledReplacement, LeavesNoTemporaryFile) {
 #ifdef _WIN32
-    GTEST_SKIP() << "signals are POSIX's (Windows' console events: tests/windows)";
+    GTEST_SKIP() << "signals are POSIX's (Windows' console events: tests/cli/windows)";
 #else
     // The header is complete and waits in its temporary file while OUTPUT, standard output here, fills a
     // pipe nobody reads (text in the pipe: the header's temporary file is made). Then the signal comes.
@@ -680,7 +680,7 @@ std::set<std::string> NamesShown(const fs::path& folder) {
 // makes no file without a name (the shim says so), they are named from the start and stay.
 TEST(Replacement, AKillWhileTheTextIsWrittenLeavesNothing) {
 #ifdef _WIN32
-    GTEST_SKIP() << "KILL is POSIX's (TerminateProcess: tests/windows)";
+    GTEST_SKIP() << "KILL is POSIX's (TerminateProcess: tests/cli/windows)";
 #else
     struct KillCase {
         const char* what;

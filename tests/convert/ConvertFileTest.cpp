@@ -104,8 +104,8 @@ TEST(ConvertFile, LongPathsAreNotCut) {
 // On Linux the array name is the output name's bytes as they are: UTF-8, or bytes that are no UTF-8.
 TEST(ConvertFile, TheIdentifierKeepsTheNamesBytes) {
 #ifdef _WIN32
-    GTEST_SKIP()
-        << "the window on Windows writes the name in the ANSI code page (tests/windows: WindowsAnsiNames)";
+    GTEST_SKIP() << "the window on Windows writes the name in the ANSI code page "
+                    "(tests/convert/windows: WindowsAnsiNames)";
 #endif
     TempDir dir;
     WriteFile(dir / "in.bin", "\x01");
@@ -123,7 +123,7 @@ TEST(ConvertFile, TheIdentifierKeepsTheNamesBytes) {
 // the handler it had before (here one that exits 42).
 TEST(ConvertFile, ASignalLeavesTheOldOutputAndNoTemporaryFile) {
 #ifdef _WIN32
-    GTEST_SKIP() << "signals are POSIX's (Windows' console events: tests/windows)";
+    GTEST_SKIP() << "signals are POSIX's (Windows' console events: tests/cli/windows)";
 #else
     struct SignalCase {
         const char* name;

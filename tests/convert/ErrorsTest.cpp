@@ -61,7 +61,8 @@ TEST(ErrorMessages, FollowTheCode) {
 
 TEST(ErrnoCodes, MapTheSystemsFailures) {
 #ifdef _WIN32
-    GTEST_SKIP() << "errno is POSIX's error number (Windows' errors: WindowsErrors in tests/windows)";
+    GTEST_SKIP() << "errno is POSIX's error number "
+                    "(Windows' errors: WindowsErrorCodes in tests/convert/windows)";
 #else
     const std::pair<int, int> cases[] = {
         {ENOENT, 2}, {ENOTDIR, 3}, {ENAMETOOLONG, 3}, {EMFILE, 4},   {ENFILE, 4},   {EACCES, 5},

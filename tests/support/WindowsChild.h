@@ -70,10 +70,12 @@ inline std::filesystem::path OwnFolder() {
     return std::filesystem::path(self).parent_path();
 }
 
-// The probe program, beside the test program.
+#ifdef TABULIX_PROBE_NAME
+// The probe program (tests/cli/windows/Probe.cpp), beside the test programs that use it.
 inline std::wstring ProbePath() {
     return (OwnFolder() / TABULIX_PROBE_NAME).wstring();
 }
+#endif
 
 // The converter, where the build tree puts it relative to the test program.
 inline std::wstring ConverterPath() {
