@@ -16,16 +16,7 @@ namespace tabulix::test {
 // the path holds wherever the tree is seen from.
 inline std::filesystem::path ConverterPath() {
 #ifdef _WIN32
-    std::wstring self(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD n = ::GetModuleFileNameW(nullptr, self.data(), static_cast<DWORD>(self.size()));
-        if (n < self.size()) {
-            self.resize(n);
-            break;
-        }
-        self.resize(self.size() * 2);
-    }
-    return (std::filesystem::path(self).parent_path() / TABULIX_CONVERTER_RELATIVE).lexically_normal();
+    return (OwnFolder() / TABULIX_CONVERTER_RELATIVE).lexically_normal();
 #else
     return TABULIX_CONVERT_EXE;
 #endif

@@ -3,6 +3,7 @@
 // fresh folder of one test's own, files written and read byte for byte, and the names a folder holds.
 // Names are UTF-8 on both systems, as the core takes them.
 
+#include <algorithm>
 #include <cstddef>
 #include <filesystem>
 #include <fstream>
@@ -10,6 +11,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace tabulix::test {
 
@@ -33,6 +35,8 @@ class TempDir {
 
     // The path of name inside the folder.
     std::string operator/(const std::string& name) const { return (path_ / PathOf(name)).string(); }
+    // A wide name, as the Windows tests spell theirs, gives a path.
+    std::filesystem::path operator/(const std::wstring& name) const { return path_ / name; }
     const std::filesystem::path& Path() const { return path_; }
 
   private:
@@ -81,6 +85,15 @@ inline std::set<std::string> Names(const std::filesystem::path& folder) {
     std::set<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(folder))
         names.insert(entry.path().filename().string());
+    return names;
+}
+
+// The same as wide names in order, as the Windows tests spell theirs (and pick one out by its place).
+inline std::vector<std::wstring> WideNames(const std::filesystem::path& folder) {
+    std::vector<std::wstring> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().wstring());
+    std::sort(names.begin(), names.end());
     return names;
 }
 

@@ -53,4 +53,18 @@ inline std::size_t OpenDescriptors() {
     return open;
 }
 
+// The folder the test program runs from.
+inline std::filesystem::path OwnFolder() {
+    std::wstring self(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD n = ::GetModuleFileNameW(nullptr, self.data(), static_cast<DWORD>(self.size()));
+        if (n < self.size()) {
+            self.resize(n);
+            break;
+        }
+        self.resize(self.size() * 2);
+    }
+    return std::filesystem::path(self).parent_path();
+}
+
 }  // namespace tabulix::test

@@ -1,74 +1,18 @@
 #pragma once
-// For the Windows tests: a fresh folder of one test's own, and programs run as children, each with its
-// standard streams in files of a folder of its own.
+// For the Windows tests: programs run as children, each with its standard streams in files of a folder of
+// its own (the folders and files through TestFiles.h, as the portable tests have them).
 
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 
+#include "TestFiles.h"
+
 namespace tabulix::test {
-
-// A new folder under the system's temporary folder, removed with what it holds afterwards.
-class WindowsTempDir {
-  public:
-    WindowsTempDir() {
-        const std::filesystem::path base = std::filesystem::temp_directory_path();
-        for (unsigned attempt = 0;; ++attempt) {
-            path_ = base / ("tabulix-test-" + std::to_string(::GetCurrentProcessId()) + "-" +
-                            std::to_string(::GetTickCount64()) + "-" + std::to_string(attempt));
-            if (::CreateDirectoryW(path_.c_str(), nullptr))
-                return;
-            if (::GetLastError() != ERROR_ALREADY_EXISTS || attempt > 100)
-                throw std::runtime_error("cannot make a temporary folder");
-        }
-    }
-    ~WindowsTempDir() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    WindowsTempDir(const WindowsTempDir&) = delete;
-    WindowsTempDir& operator=(const WindowsTempDir&) = delete;
-
-    std::filesystem::path operator/(const std::wstring& name) const { return path_ / name; }
-    const std::filesystem::path& Path() const { return path_; }
-
-  private:
-    std::filesystem::path path_;
-};
-
-inline void WriteBytes(const std::filesystem::path& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (!out)
-        throw std::runtime_error("cannot write " + path.string());
-}
-
-inline std::string ReadBytes(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return std::move(bytes).str();
-}
-
-// The folder the test program runs from.
-inline std::filesystem::path OwnFolder() {
-    std::wstring self(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD n = ::GetModuleFileNameW(nullptr, self.data(), static_cast<DWORD>(self.size()));
-        if (n < self.size()) {
-            self.resize(n);
-            break;
-        }
-        self.resize(self.size() * 2);
-    }
-    return std::filesystem::path(self).parent_path();
-}
 
 #ifdef TABULIX_PROBE_NAME
 // The probe program (tests/cli/windows/Probe.cpp), beside the test programs that use it.
@@ -98,7 +42,7 @@ class Child {
     enum Start { Running, Suspended };
     explicit Child(const std::wstring& commandLine, const std::string& input = {}, Start start = Running,
                    const std::filesystem::path& folder = {}) {
-        WriteBytes(dir_ / L"in", input);
+        WriteFile(dir_ / L"in", input);
         SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
         const auto open = [&](const wchar_t* name, DWORD access, DWORD disposition) {
             const HANDLE h = ::CreateFileW((dir_ / name).c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE,
@@ -140,8 +84,8 @@ class Child {
     ChildResult Wait() {
         ChildResult result;
         result.status = End();
-        result.out = ReadBytes(dir_ / L"out");
-        result.err = ReadBytes(dir_ / L"err");
+        result.out = ReadFile(dir_ / L"out");
+        result.err = ReadFile(dir_ / L"err");
         return result;
     }
 
@@ -157,7 +101,7 @@ class Child {
         return status_;
     }
 
-    WindowsTempDir dir_;
+    TempDir dir_;
     PROCESS_INFORMATION process_{};
     DWORD status_ = 0;
 };

@@ -11,7 +11,7 @@
 #include <filesystem>
 
 #include "convert/Version.h"
-#include "tests/convert/TempDir.h"
+#include "tests/support/TestFiles.h"
 #include "tests/ui/MainWindowFixture.h"
 
 namespace tabulix::test {

@@ -18,6 +18,7 @@
 #include "convert/Version.h"
 #include "tests/components/Waits.h"
 #include "tests/convert/TempDir.h"
+#include "tests/support/LockHolder.h"
 #include "tests/ui/MainWindowFixture.h"
 
 namespace tabulix::test {
@@ -397,47 +398,6 @@ TEST_F(FileIntakeTest, DroppedAddressWithAnEncodedNulIsNoLocalFile) {
 }
 
 // The window while another program holds the lock of its output's folder.
-
-// Another process holding the lock of a folder while the object lives.
-class LockHolder {
-  public:
-    explicit LockHolder(const std::filesystem::path& folder) {
-        int ready[2], release[2];
-        if (::pipe2(ready, O_CLOEXEC) != 0 || ::pipe2(release, O_CLOEXEC) != 0)
-            throw std::runtime_error("pipe failed");
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            ::close(ready[0]);
-            ::close(release[1]);
-            const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-            if (fd < 0 || ::flock(fd, LOCK_EX) != 0 || ::write(ready[1], "x", 1) != 1)
-                ::_exit(1);
-            char byte;
-            while (::read(release[0], &byte, 1) != 0) {
-            }
-            ::_exit(0);
-        }
-        ::close(ready[1]);
-        ::close(release[0]);
-        release_ = release[1];
-        char byte = 0;
-        const bool held = ::read(ready[0], &byte, 1) == 1;
-        ::close(ready[0]);
-        if (!held)
-            throw std::runtime_error("the lock could not be taken");
-    }
-    ~LockHolder() {
-        ::close(release_);
-        int status = 0;
-        ::waitpid(pid_, &status, 0);
-    }
-    LockHolder(const LockHolder&) = delete;
-    LockHolder& operator=(const LockHolder&) = delete;
-
-  private:
-    pid_t pid_ = -1;
-    int release_ = -1;
-};
 
 TEST_F(MainWindowTest, AFolderLockHeldByAnotherProgramEndsInTheLockViolationsBox) {
     TempDir dir;

@@ -48,16 +48,8 @@ class Handle {
     HANDLE h_;
 };
 
-std::vector<std::wstring> Names(const WindowsTempDir& dir) {
-    std::vector<std::wstring> names;
-    for (const auto& entry : std::filesystem::directory_iterator(dir.Path()))
-        names.push_back(entry.path().filename().wstring());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 // Whether the output's temporary file (".out.C.XXXXXXXX") holds text yet: the conversion is under way.
-bool WritingTheOutput(const WindowsTempDir& dir) {
+bool WritingTheOutput(const TempDir& dir) {
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator(dir.Path(), error)) {
         const std::wstring name = entry.path().filename().wstring();
@@ -96,11 +88,11 @@ TEST_P(WindowsConsoleEvent, LeavesTheOutputsAsTheyWereAndNoTemporaryFile) {
     const LPTHREAD_START_ROUTINE routine = CtrlRoutine();
     if (!routine)
         GTEST_SKIP() << "this system's kernelbase.dll has no CtrlRoutine to start";
-    WindowsTempDir outputs;
-    WindowsTempDir streams;
+    TempDir outputs;
+    TempDir streams;
     for (const std::wstring& name : c.existing)
-        WriteBytes(outputs / name, OldText(name));
-    const std::vector<std::wstring> before = Names(outputs);
+        WriteFile(outputs / name, OldText(name));
+    const std::vector<std::wstring> before = WideNames(outputs.Path());
 
     // The input is a pipe the test holds open: the converter reads what it is given, writes its text to
     // the temporary file and waits for more, halfway through its run for as long as the test likes.
@@ -148,7 +140,7 @@ TEST_P(WindowsConsoleEvent, LeavesTheOutputsAsTheyWereAndNoTemporaryFile) {
     for (const auto start = std::chrono::steady_clock::now(); !WritingTheOutput(outputs);) {
         if (ended() || std::chrono::steady_clock::now() - start > Deadline) {
             stop();
-            FAIL() << "no temporary file with text came: " << ReadBytes(streams / L"err");
+            FAIL() << "no temporary file with text came: " << ReadFile(streams / L"err");
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
@@ -167,10 +159,10 @@ TEST_P(WindowsConsoleEvent, LeavesTheOutputsAsTheyWereAndNoTemporaryFile) {
     ASSERT_TRUE(endedInTime) << "the converter went on after the event";
     DWORD status = 0;
     ::GetExitCodeProcess(process.Get(), &status);
-    EXPECT_EQ(status, static_cast<DWORD>(STATUS_CONTROL_C_EXIT)) << ReadBytes(streams / L"err");
-    EXPECT_EQ(Names(outputs), before);
+    EXPECT_EQ(status, static_cast<DWORD>(STATUS_CONTROL_C_EXIT)) << ReadFile(streams / L"err");
+    EXPECT_EQ(WideNames(outputs.Path()), before);
     for (const std::wstring& name : c.existing)
-        EXPECT_EQ(ReadBytes(outputs / name), OldText(name));
+        EXPECT_EQ(ReadFile(outputs / name), OldText(name));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -187,11 +179,11 @@ TEST(WindowsConsoleEventWhileWaiting, LeavesNoTemporaryFile) {
     const LPTHREAD_START_ROUTINE routine = CtrlRoutine();
     if (!routine)
         GTEST_SKIP() << "this system's kernelbase.dll has no CtrlRoutine to start";
-    WindowsTempDir outputs;
-    WindowsTempDir streams;
-    WriteBytes(outputs / L"out.C", OldText(L"out.C"));
-    WriteBytes(streams / L"in", "in");
-    const std::vector<std::wstring> before = Names(outputs);
+    TempDir outputs;
+    TempDir streams;
+    WriteFile(outputs / L"out.C", OldText(L"out.C"));
+    WriteFile(streams / L"in", "in");
+    const std::vector<std::wstring> before = WideNames(outputs.Path());
     const std::optional<WindowsFileId> folder = FileIdOfPath(Utf8FromWide(outputs.Path().wstring()));
     ASSERT_TRUE(folder);
     wchar_t name[64];
@@ -229,11 +221,11 @@ TEST(WindowsConsoleEventWhileWaiting, LeavesNoTemporaryFile) {
     };
     // Waiting, as it says.
     for (const auto start = std::chrono::steady_clock::now();
-         ReadBytes(streams / L"err").find("waiting for another program") == std::string::npos;) {
+         ReadFile(streams / L"err").find("waiting for another program") == std::string::npos;) {
         if (::WaitForSingleObject(process.Get(), 0) == WAIT_OBJECT_0 ||
             std::chrono::steady_clock::now() - start > Deadline) {
             stop();
-            FAIL() << "the run did not say it waits: " << ReadBytes(streams / L"err");
+            FAIL() << "the run did not say it waits: " << ReadFile(streams / L"err");
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
@@ -250,9 +242,9 @@ TEST(WindowsConsoleEventWhileWaiting, LeavesNoTemporaryFile) {
     ASSERT_TRUE(endedInTime) << "the converter went on after the event";
     DWORD status = 0;
     ::GetExitCodeProcess(process.Get(), &status);
-    EXPECT_EQ(status, static_cast<DWORD>(STATUS_CONTROL_C_EXIT)) << ReadBytes(streams / L"err");
-    EXPECT_EQ(Names(outputs), before);
-    EXPECT_EQ(ReadBytes(outputs / L"out.C"), OldText(L"out.C"));
+    EXPECT_EQ(status, static_cast<DWORD>(STATUS_CONTROL_C_EXIT)) << ReadFile(streams / L"err");
+    EXPECT_EQ(WideNames(outputs.Path()), before);
+    EXPECT_EQ(ReadFile(outputs / L"out.C"), OldText(L"out.C"));
     ::ReleaseMutex(mutex.Get());
 }
 

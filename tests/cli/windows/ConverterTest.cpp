@@ -35,37 +35,30 @@ std::wstring Quoted(const std::filesystem::path& path) {
     return L"\"" + path.wstring() + L"\"";
 }
 
-std::vector<std::wstring> Names(const WindowsTempDir& dir) {
-    std::vector<std::wstring> names;
-    for (const auto& entry : std::filesystem::directory_iterator(dir.Path()))
-        names.push_back(entry.path().filename().wstring());
-    return names;
-}
-
 // The text the core writes for these bytes at the converter's default width, as the Linux build writes it.
-std::string CoreText(const std::string& bytes, const WindowsTempDir& dir) {
+std::string CoreText(const std::string& bytes, const TempDir& dir) {
     const std::filesystem::path path = dir.Path() / L"expected";
     TextOutputFile out(Utf8FromWide(path.wstring()));
     WriteArraySource(out, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), ElementWidth::Four,
                      "out");
     out.Close();
-    std::string text = ReadBytes(path);
+    std::string text = ReadFile(path);
     std::filesystem::remove(path);
     return text;
 }
 
 TEST(WindowsConverter, ConvertsEveryByteOfANameInAnyLanguageOnADrivePath) {
-    WindowsTempDir dir;
+    TempDir dir;
     std::string bytes = "a\r\nb\x1A\r\n\n\r";
     for (int i = 0; i < 256; ++i)
         bytes += static_cast<char>(i);
     const std::filesystem::path input = dir / L"\u30C7\u30FC\u30BF \U0001D11E.bin";
-    WriteBytes(input, bytes);
+    WriteFile(input, bytes);
     ASSERT_EQ(dir.Path().wstring().substr(1, 2), L":\\");
     const ChildResult run = Convert(Quoted(input) + L" " + Quoted(dir / L"out.C"));
     EXPECT_EQ(run.status, 0u) << run.err;
     const std::string expected = CoreText(bytes, dir);
-    EXPECT_EQ(ReadBytes(dir / L"out.C"), expected);
+    EXPECT_EQ(ReadFile(dir / L"out.C"), expected);
     // Standard input and output are binary too.
     const ChildResult piped = Convert(L"--name out -", bytes);
     EXPECT_EQ(piped.status, 0u) << piped.err;
@@ -73,55 +66,55 @@ TEST(WindowsConverter, ConvertsEveryByteOfANameInAnyLanguageOnADrivePath) {
 }
 
 TEST(WindowsConverter, AnInputAnotherProgramHoldsOpenIsRead) {
-    WindowsTempDir dir;
-    WriteBytes(dir / L"in.bin", "held");
+    TempDir dir;
+    WriteFile(dir / L"in.bin", "held");
     const HANDLE writer = ::CreateFileW((dir / L"in.bin").c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                         nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(writer, INVALID_HANDLE_VALUE);
     const ChildResult run = Convert(Quoted(dir / L"in.bin") + L" " + Quoted(dir / L"out.C"));
     ::CloseHandle(writer);
     EXPECT_EQ(run.status, 0u) << run.err;
-    EXPECT_EQ(ReadBytes(dir / L"out.C"), CoreText("held", dir));
+    EXPECT_EQ(ReadFile(dir / L"out.C"), CoreText("held", dir));
 }
 
 // An existing header is a file of its own, not OUTPUT (the C runtime's inode is 0 for every file); the
 // input named again by another spelling is refused.
 TEST(WindowsConverter, FilesAreToldApartByWhatTheyAreNotByTheirSpelling) {
-    WindowsTempDir dir;
-    WriteBytes(dir / L"in.bin", "x");
-    WriteBytes(dir / L"out.h", "old header");
+    TempDir dir;
+    WriteFile(dir / L"in.bin", "x");
+    WriteFile(dir / L"out.h", "old header");
     const ChildResult run = Convert(Quoted(dir / L"in.bin") + L" " + Quoted(dir / L"out.C") + L" --header " +
                                     Quoted(dir / L"out.h"));
     EXPECT_EQ(run.status, 0u) << run.err;
-    EXPECT_NE(ReadBytes(dir / L"out.h"), "old header");
+    EXPECT_NE(ReadFile(dir / L"out.h"), "old header");
     std::wstring other = (dir / L"IN.BIN").wstring();
     for (wchar_t& c : other)
         if (c == L'\\')
             c = L'/';
     const ChildResult same = Convert(Quoted(dir / L"in.bin") + L" \"" + other + L"\"");
     EXPECT_EQ(same.status, 2u) << same.err;
-    EXPECT_EQ(ReadBytes(dir / L"in.bin"), "x");
+    EXPECT_EQ(ReadFile(dir / L"in.bin"), "x");
 }
 
 TEST(WindowsConverter, AFailedReplacementLeavesTheFolderAsItWas) {
-    WindowsTempDir dir;
-    WriteBytes(dir / L"in.bin", "x");
-    WriteBytes(dir / L"out.C", "kept");
+    TempDir dir;
+    WriteFile(dir / L"in.bin", "x");
+    WriteFile(dir / L"out.C", "kept");
     ASSERT_TRUE(::SetFileAttributesW((dir / L"out.C").c_str(), FILE_ATTRIBUTE_READONLY));
     const ChildResult run = Convert(Quoted(dir / L"in.bin") + L" " + Quoted(dir / L"out.C"));
     EXPECT_EQ(run.status, 1u);
     EXPECT_NE(run.err.find("out.C"), std::string::npos) << run.err;
     ::SetFileAttributesW((dir / L"out.C").c_str(), FILE_ATTRIBUTE_NORMAL);
-    EXPECT_EQ(ReadBytes(dir / L"out.C"), "kept");
-    EXPECT_EQ(Names(dir), (std::vector<std::wstring>{L"in.bin", L"out.C"}));
+    EXPECT_EQ(ReadFile(dir / L"out.C"), "kept");
+    EXPECT_EQ(WideNames(dir.Path()), (std::vector<std::wstring>{L"in.bin", L"out.C"}));
     const ChildResult missing = Convert(Quoted(dir / L"none.bin") + L" " + Quoted(dir / L"none.C"));
     EXPECT_EQ(missing.status, 1u);
-    EXPECT_EQ(Names(dir), (std::vector<std::wstring>{L"in.bin", L"out.C"}));
+    EXPECT_EQ(WideNames(dir.Path()), (std::vector<std::wstring>{L"in.bin", L"out.C"}));
 }
 
 TEST(WindowsConverter, AnUnchangedOutputIsLeftUntouchedAndCheckTellsIt) {
-    WindowsTempDir dir;
-    WriteBytes(dir / L"in.bin", "same");
+    TempDir dir;
+    WriteFile(dir / L"in.bin", "same");
     const std::wstring args = Quoted(dir / L"in.bin") + L" " + Quoted(dir / L"out.C");
     ASSERT_EQ(Convert(args).status, 0u);
     const auto before = std::filesystem::last_write_time(dir / L"out.C");
@@ -130,9 +123,9 @@ TEST(WindowsConverter, AnUnchangedOutputIsLeftUntouchedAndCheckTellsIt) {
     ASSERT_NE(set, before);
     EXPECT_EQ(Convert(args).status, 0u);
     EXPECT_EQ(std::filesystem::last_write_time(dir / L"out.C"), set);
-    EXPECT_EQ(Names(dir), (std::vector<std::wstring>{L"in.bin", L"out.C"}));
+    EXPECT_EQ(WideNames(dir.Path()), (std::vector<std::wstring>{L"in.bin", L"out.C"}));
     EXPECT_EQ(Convert(L"--check " + args).status, 0u);
-    WriteBytes(dir / L"in.bin", "changed");
+    WriteFile(dir / L"in.bin", "changed");
     EXPECT_EQ(Convert(L"--check " + args).status, 1u);
     EXPECT_EQ(Convert(L"--no-such-option " + args).status, 2u);
 }
@@ -140,7 +133,7 @@ TEST(WindowsConverter, AnUnchangedOutputIsLeftUntouchedAndCheckTellsIt) {
 // Runs writing the same OUTPUT and header at once take turns: each round leaves one run's pair, never one
 // run's header with another's array, and no temporary file.
 TEST(WindowsConverter, RunsAtOnceLeaveOneRunsPair) {
-    WindowsTempDir dir;
+    TempDir dir;
     constexpr int runs = 3;
     std::vector<std::pair<std::string, std::string>> pairs;  // each input's header and array, alone
     std::set<std::wstring> names{L"out.C", L"out.h", L"alone"};
@@ -151,11 +144,11 @@ TEST(WindowsConverter, RunsAtOnceLeaveOneRunsPair) {
         std::string bytes;
         for (int n = 0; n < 20000 + 4000 * i; ++n)
             bytes += static_cast<char>(n * 7 + i);
-        WriteBytes(dir / input, bytes);
+        WriteFile(dir / input, bytes);
         const ChildResult alone = Convert(L"--header " + Quoted(dir / L"alone\\out.h") + L" " + Quoted(dir / input) +
                                           L" " + Quoted(dir / L"alone\\out.C"));
         ASSERT_EQ(alone.status, 0u) << alone.err;
-        pairs.emplace_back(ReadBytes(dir / L"alone\\out.h"), ReadBytes(dir / L"alone\\out.C"));
+        pairs.emplace_back(ReadFile(dir / L"alone\\out.h"), ReadFile(dir / L"alone\\out.C"));
     }
     for (int round = 0; round < 20; ++round) {
         SCOPED_TRACE(round);
@@ -172,13 +165,13 @@ TEST(WindowsConverter, RunsAtOnceLeaveOneRunsPair) {
             const ChildResult run = child->Wait();
             ASSERT_EQ(run.status, 0u) << run.err;
         }
-        const std::pair<std::string, std::string> left{ReadBytes(dir / L"out.h"), ReadBytes(dir / L"out.C")};
+        const std::pair<std::string, std::string> left{ReadFile(dir / L"out.h"), ReadFile(dir / L"out.C")};
         int found = -1;
         for (int i = 0; i < runs; ++i)
             if (pairs[i] == left)
                 found = i;
         ASSERT_NE(found, -1) << "a header and an array of different runs:\n" << left.first;
-        const std::vector<std::wstring> leftNames = Names(dir);
+        const std::vector<std::wstring> leftNames = WideNames(dir.Path());
         ASSERT_EQ(std::set<std::wstring>(leftNames.begin(), leftNames.end()), names);
     }
 }
@@ -186,7 +179,7 @@ TEST(WindowsConverter, RunsAtOnceLeaveOneRunsPair) {
 // Sizes and offsets past 2 GiB must not wrap in a 32-bit call or type: a sparse input just over it, its
 // first and last rows known, the rows between all zero, so the text's size follows from a small one's.
 TEST(WindowsConverter, ConvertsAnInputOver2GiB) {
-    WindowsTempDir dir;
+    TempDir dir;
     constexpr std::uint64_t size = (std::uint64_t{1} << 31) + 64;
     constexpr std::uint64_t rowBytes = 32;  // eight 4-byte elements a row
     ULARGE_INTEGER free{};

@@ -104,10 +104,10 @@ OutputTarget Written(const fs::path& path, const std::string& text) {
     return target;
 }
 
-std::map<std::wstring, std::string> Files(const WindowsTempDir& dir) {
+std::map<std::wstring, std::string> Files(const TempDir& dir) {
     std::map<std::wstring, std::string> files;
     for (const auto& entry : fs::directory_iterator(dir.Path()))
-        files[entry.path().filename().wstring()] = ReadBytes(entry.path());
+        files[entry.path().filename().wstring()] = ReadFile(entry.path());
     return files;
 }
 
@@ -163,9 +163,9 @@ TEST(WindowsCommitFaults, EachCallFailingInTurnLeavesOnePairAndNamesWhatIsLeft) 
     const std::map<std::wstring, std::string> before = {{L"out.C", "old text"}, {L"out.h", "old header"}};
     const std::map<std::wstring, std::string> after = {{L"out.C", "new text"}, {L"out.h", "new header"}};
     const auto run = [&](const std::string& failing, int nth, std::set<std::wstring>& left) {
-        WindowsTempDir dir;
+        TempDir dir;
         for (const auto& [name, text] : before)
-            WriteBytes(dir.Path() / name, text);
+            WriteFile(dir.Path() / name, text);
         OutputTarget header = Written(dir.Path() / L"out.h", "new header");
         OutputTarget output = Written(dir.Path() / L"out.C", "new text");
         {

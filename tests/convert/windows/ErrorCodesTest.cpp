@@ -51,8 +51,8 @@ TEST(WindowsErrorCodes, GiveTheCodesLinuxGivesForTheSameFailure) {
 
 // What the input's and the output's open calls give for each failure, on a real folder.
 TEST(WindowsErrorCodes, RealFailedOpensGiveTheirCodes) {
-    WindowsTempDir dir;
-    WriteBytes(dir / L"held", "x");
+    TempDir dir;
+    WriteFile(dir / L"held", "x");
     const HANDLE held = ::CreateFileW((dir / L"held").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
                                       FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(held, INVALID_HANDLE_VALUE);

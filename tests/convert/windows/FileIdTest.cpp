@@ -20,10 +20,10 @@ std::string Utf8(const std::filesystem::path& path) {
 }
 
 TEST(WindowsFileId, EverySpellingOfAFileIsThatFileAndNoOther) {
-    WindowsTempDir dir;
+    TempDir dir;
     ::CreateDirectoryW((dir / L"sub").c_str(), nullptr);
-    WriteBytes(dir / L"sub\\a.h", "same bytes");
-    WriteBytes(dir / L"sub\\b.h", "same bytes");
+    WriteFile(dir / L"sub\\a.h", "same bytes");
+    WriteFile(dir / L"sub\\b.h", "same bytes");
     ASSERT_TRUE(::CreateHardLinkW((dir / L"link.h").c_str(), (dir / L"sub\\a.h").c_str(), nullptr));
     const std::string a = Utf8(dir / L"sub\\a.h");
     const auto id = FileIdOfPath(a);
@@ -50,8 +50,8 @@ TEST(WindowsFileId, EverySpellingOfAFileIsThatFileAndNoOther) {
 // A file another program holds open without sharing is still told apart, and an open handle is the file
 // its path names.
 TEST(WindowsFileId, AnOpenFileIsTheFileItsPathNames) {
-    WindowsTempDir dir;
-    WriteBytes(dir / L"in.bin", "x");
+    TempDir dir;
+    WriteFile(dir / L"in.bin", "x");
     const HANDLE held = ::CreateFileW((dir / L"in.bin").c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
                                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(held, INVALID_HANDLE_VALUE);

@@ -36,13 +36,6 @@ std::string Utf8(const std::filesystem::path& path) {
     return Utf8FromWide(path.wstring());
 }
 
-std::vector<std::wstring> Names(const WindowsTempDir& dir) {
-    std::vector<std::wstring> names;
-    for (const auto& entry : std::filesystem::directory_iterator(dir.Path()))
-        names.push_back(entry.path().filename().wstring());
-    return names;
-}
-
 OutputTarget Written(const std::filesystem::path& path, const std::string& text) {
     OutputTarget target = OpenOutput(Utf8(path), NewFile::ThroughTemporary);
     TextOutputFile output(std::move(target.fd));
@@ -52,80 +45,80 @@ OutputTarget Written(const std::filesystem::path& path, const std::string& text)
 }
 
 TEST(WindowsReplacement, TheOldFileStaysUntilTheCommitAndKeepsItsAttributes) {
-    WindowsTempDir dir;
+    TempDir dir;
     const std::filesystem::path path = dir / L"\u8868.C";
-    WriteBytes(path, "old\r\n");
+    WriteFile(path, "old\r\n");
     ASSERT_TRUE(::SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_HIDDEN));
     OutputTarget target = Written(path, "new\n\x1A");
     ASSERT_TRUE(target.replacement);
-    EXPECT_EQ(ReadBytes(path), "old\r\n");
+    EXPECT_EQ(ReadFile(path), "old\r\n");
     EXPECT_FALSE(target.replacement->SameAsOld());
     target.replacement->Commit(false);
-    EXPECT_EQ(ReadBytes(path), "new\n\x1A");
+    EXPECT_EQ(ReadFile(path), "new\n\x1A");
     EXPECT_NE(::GetFileAttributesW(path.c_str()) & FILE_ATTRIBUTE_HIDDEN, 0u);
     target.replacement.reset();
-    EXPECT_EQ(Names(dir), std::vector<std::wstring>{L"\u8868.C"});
+    EXPECT_EQ(WideNames(dir.Path()), std::vector<std::wstring>{L"\u8868.C"});
 }
 
 // A failure before the commit: the temporary file goes, the old file is as it was.
 TEST(WindowsReplacement, AnUncommittedReplacementLeavesNoTemporaryFile) {
-    WindowsTempDir dir;
-    WriteBytes(dir / L"out.C", "old");
+    TempDir dir;
+    WriteFile(dir / L"out.C", "old");
     {
         OutputTarget target = Written(dir / L"out.C", "old");
         EXPECT_TRUE(target.replacement->SameAsOld());
-        EXPECT_EQ(Names(dir).size(), 2u);
+        EXPECT_EQ(WideNames(dir.Path()).size(), 2u);
     }
-    EXPECT_EQ(ReadBytes(dir / L"out.C"), "old");
-    EXPECT_EQ(Names(dir), std::vector<std::wstring>{L"out.C"});
+    EXPECT_EQ(ReadFile(dir / L"out.C"), "old");
+    EXPECT_EQ(WideNames(dir.Path()), std::vector<std::wstring>{L"out.C"});
     // A new name likewise leaves nothing.
     { OutputTarget target = Written(dir / L"new.C", "text"); }
-    EXPECT_EQ(Names(dir), std::vector<std::wstring>{L"out.C"});
+    EXPECT_EQ(WideNames(dir.Path()), std::vector<std::wstring>{L"out.C"});
 }
 
 // The console handler removes the temporary file while the program still has it open for writing.
 TEST(WindowsReplacement, TheTemporaryFileCanBeRemovedWhileItIsWritten) {
-    WindowsTempDir dir;
+    TempDir dir;
     OutputTarget target = OpenOutput(Utf8(dir / L"out.C"), NewFile::ThroughTemporary);
     TextOutputFile output(std::move(target.fd));
     output.Write("partial");
-    const std::vector<std::wstring> names = Names(dir);
+    const std::vector<std::wstring> names = WideNames(dir.Path());
     ASSERT_EQ(names.size(), 1u);
     EXPECT_TRUE(::DeleteFileW((dir / names[0]).c_str())) << ::GetLastError();
     output.Close();
     target.replacement.reset();
-    EXPECT_TRUE(Names(dir).empty());
+    EXPECT_TRUE(WideNames(dir.Path()).empty());
 }
 
 TEST(WindowsReplacement, AnUndoableCommitPutsTheOldFileBackOrDropsIt) {
-    WindowsTempDir dir;
-    WriteBytes(dir / L"a.C", "old a");
+    TempDir dir;
+    WriteFile(dir / L"a.C", "old a");
     OutputTarget a = Written(dir / L"a.C", "new a");
     OutputTarget b = Written(dir / L"b.h", "new b");  // a new name
     a.replacement->Commit(true);
     b.replacement->Commit(true);
-    EXPECT_EQ(ReadBytes(dir / L"a.C"), "new a");
+    EXPECT_EQ(ReadFile(dir / L"a.C"), "new a");
     EXPECT_FALSE(a.replacement->OldName().empty());
     a.replacement->PutBack();
     b.replacement->PutBack();
-    EXPECT_EQ(ReadBytes(dir / L"a.C"), "old a");
-    EXPECT_EQ(Names(dir), std::vector<std::wstring>{L"a.C"});
+    EXPECT_EQ(ReadFile(dir / L"a.C"), "old a");
+    EXPECT_EQ(WideNames(dir.Path()), std::vector<std::wstring>{L"a.C"});
 
     OutputTarget again = Written(dir / L"a.C", "newer");
     again.replacement->Commit(true);
     again.replacement->DropOld();
-    EXPECT_EQ(ReadBytes(dir / L"a.C"), "newer");
-    EXPECT_EQ(Names(dir), std::vector<std::wstring>{L"a.C"});
+    EXPECT_EQ(ReadFile(dir / L"a.C"), "newer");
+    EXPECT_EQ(WideNames(dir.Path()), std::vector<std::wstring>{L"a.C"});
 }
 
 // A commit whose ReplaceFileW fails once the old file has its second name (wine's fails while another
 // program has the new text open at all) leaves the old file under its own name only: a rename of the
 // second name onto the first would remove nothing. A bare name is replaced like any other.
 TEST(WindowsReplacement, AFailedCommitLeavesNoSecondNameOfTheOldFile) {
-    WindowsTempDir dir;
-    WriteBytes(dir / L"out.C", "old");
+    TempDir dir;
+    WriteFile(dir / L"out.C", "old");
     OutputTarget target = Written(dir / L"out.C", "new");
-    std::vector<std::wstring> names = Names(dir);
+    std::vector<std::wstring> names = WideNames(dir.Path());
     std::erase(names, L"out.C");
     ASSERT_EQ(names.size(), 1u);
     const HANDLE reader = ::CreateFileW((dir / names[0]).c_str(), GENERIC_READ,
@@ -139,12 +132,12 @@ TEST(WindowsReplacement, AFailedCommitLeavesNoSecondNameOfTheOldFile) {
         committed = false;  // wine's
     }
     ::CloseHandle(reader);
-    EXPECT_EQ(ReadBytes(dir / L"out.C"), committed ? "new" : "old");
+    EXPECT_EQ(ReadFile(dir / L"out.C"), committed ? "new" : "old");
     if (committed)
         target.replacement->DropOld();
     EXPECT_TRUE(target.replacement->OldName().empty());
     target.replacement.reset();
-    EXPECT_EQ(Names(dir), std::vector<std::wstring>{L"out.C"});
+    EXPECT_EQ(WideNames(dir.Path()), std::vector<std::wstring>{L"out.C"});
 
     // By its bare name, from its folder, twice.
     const std::filesystem::path before = std::filesystem::current_path();
@@ -155,14 +148,14 @@ TEST(WindowsReplacement, AFailedCommitLeavesNoSecondNameOfTheOldFile) {
         bare.replacement->DropOld();
     }
     std::filesystem::current_path(before);
-    EXPECT_EQ(ReadBytes(dir / L"out.C"), "second");
-    EXPECT_EQ(Names(dir), std::vector<std::wstring>{L"out.C"});
+    EXPECT_EQ(ReadFile(dir / L"out.C"), "second");
+    EXPECT_EQ(WideNames(dir.Path()), std::vector<std::wstring>{L"out.C"});
 }
 
 // A read-only file is not replaced, and a new name in the window's way is created where it is named.
 TEST(WindowsReplacement, AReadOnlyFileIsRefusedAndANewFileIsMadeInPlace) {
-    WindowsTempDir dir;
-    WriteBytes(dir / L"ro.C", "kept");
+    TempDir dir;
+    WriteFile(dir / L"ro.C", "kept");
     ASSERT_TRUE(::SetFileAttributesW((dir / L"ro.C").c_str(), FILE_ATTRIBUTE_READONLY));
     try {
         Written(dir / L"ro.C", "new");
@@ -170,8 +163,8 @@ TEST(WindowsReplacement, AReadOnlyFileIsRefusedAndANewFileIsMadeInPlace) {
     } catch (const EInOutError& e) {
         EXPECT_EQ(e.Code(), CodeAccessDenied);
     }
-    EXPECT_EQ(ReadBytes(dir / L"ro.C"), "kept");
-    EXPECT_EQ(Names(dir), std::vector<std::wstring>{L"ro.C"});
+    EXPECT_EQ(ReadFile(dir / L"ro.C"), "kept");
+    EXPECT_EQ(WideNames(dir.Path()), std::vector<std::wstring>{L"ro.C"});
     ::SetFileAttributesW((dir / L"ro.C").c_str(), FILE_ATTRIBUTE_NORMAL);
     // Made read-only while the text is written: refused at the commit, nothing made for it left.
     {
@@ -181,15 +174,15 @@ TEST(WindowsReplacement, AReadOnlyFileIsRefusedAndANewFileIsMadeInPlace) {
         EXPECT_TRUE(late.replacement->OldName().empty());
     }
     ::SetFileAttributesW((dir / L"ro.C").c_str(), FILE_ATTRIBUTE_NORMAL);
-    EXPECT_EQ(ReadBytes(dir / L"ro.C"), "kept");
-    EXPECT_EQ(Names(dir), std::vector<std::wstring>{L"ro.C"});
+    EXPECT_EQ(ReadFile(dir / L"ro.C"), "kept");
+    EXPECT_EQ(WideNames(dir.Path()), std::vector<std::wstring>{L"ro.C"});
 
     OutputTarget target = OpenOutput(Utf8(dir / L"new.C"), NewFile::InPlace);
     EXPECT_FALSE(target.replacement);
     TextOutputFile output(std::move(target.fd));
     output.Write("made");
     output.Close();
-    EXPECT_EQ(ReadBytes(dir / L"new.C"), "made");
+    EXPECT_EQ(ReadFile(dir / L"new.C"), "made");
 }
 
 // The mutex every run takes for a folder, by the name all builds agree on: its volume serial and file
@@ -277,7 +270,7 @@ bool WaitsForTheLockOn(const FileReplacement& first, const std::filesystem::path
 // A second lock on a folder, by another spelling of it and for another file, is granted only once the
 // first has let go; the folder is held while either lives, and free after.
 TEST(WindowsReplacement, ALockOnAFolderWaitsForTheOneHoldingIt) {
-    WindowsTempDir dir;
+    TempDir dir;
     OutputTarget first = Written(dir / L"out.C", "one");
     std::string otherSpelling = Upper(Utf8(dir / L"sub\\..\\out.h"));
     std::replace(otherSpelling.begin(), otherSpelling.end(), '\\', '/');
@@ -293,22 +286,22 @@ TEST(WindowsReplacement, ALockOnAFolderWaitsForTheOneHoldingIt) {
 
 // The window's conversion takes the same lock to replace a file: it waits for a run writing the folder.
 TEST(WindowsReplacement, TheWindowsConversionWaitsForTheLockOnItsFolder) {
-    WindowsTempDir dir;
-    WriteBytes(dir / L"in.bin", "in");
-    WriteBytes(dir / L"out.C", "old");
+    TempDir dir;
+    WriteFile(dir / L"in.bin", "in");
+    WriteFile(dir / L"out.C", "old");
     OutputTarget other = Written(dir / L"out.h", "another run's");
     EXPECT_TRUE(WaitsForTheLockOn(*other.replacement, dir.Path(), [&] {
         ConvertFile(
             Utf8(dir / L"in.bin"), [&](const std::string&) { return std::optional(Utf8(dir / L"out.C")); },
             [] { return 1; });
     }));
-    EXPECT_NE(ReadBytes(dir / L"out.C"), "old");
+    EXPECT_NE(ReadFile(dir / L"out.C"), "old");
 }
 
 // A run that died holding a folder (its thread ended with the lock) holds it no longer: the next lock is
 // granted, holds the folder, and lets it go as it ends.
 TEST(WindowsReplacement, AFolderWhoseHolderDiedIsTakenAndLetGo) {
-    WindowsTempDir dir;
+    TempDir dir;
     OutputTarget target = Written(dir / L"out.C", "text");
     // Never ended: its thread ends holding the mutex, which leaves it abandoned.
     std::thread([&] { new ReplacementLock({target.replacement.get()}); }).join();
@@ -349,7 +342,7 @@ class FlushesSeen {
             flush.file = FileIdOf(h);
         } catch (const EInOutError&) {
         }
-        flush.targetText = ReadBytes(target_);
+        flush.targetText = ReadFile(target_);
         seen_->push_back(std::move(flush));
         return original_(h);
     }
@@ -373,9 +366,9 @@ class FlushesSeen {
 // are not: a file replaced (out.C) is flushed while the name still holds the old text; one whose text is
 // the same (out.h) is discarded unflushed.
 TEST(WindowsReplacement, TheNewTextIsFlushedBeforeTheCommit) {
-    WindowsTempDir dir;
-    WriteBytes(dir / L"out.C", "old");
-    WriteBytes(dir / L"out.h", "same");
+    TempDir dir;
+    WriteFile(dir / L"out.C", "old");
+    WriteFile(dir / L"out.h", "same");
     OutputTarget replaced = Written(dir / L"out.C", "new");
     OutputTarget unchanged = Written(dir / L"out.h", "same");
     const FlushesSeen seen(dir / L"out.C");
@@ -385,7 +378,7 @@ TEST(WindowsReplacement, TheNewTextIsFlushedBeforeTheCommit) {
         unchanged.replacement->Discard();
         replaced.replacement->Commit(false);
     }
-    EXPECT_EQ(ReadBytes(dir / L"out.C"), "new");
+    EXPECT_EQ(ReadFile(dir / L"out.C"), "new");
     const std::optional<WindowsFileId> newFile = FileIdOfPath(Utf8(dir / L"out.C"));
     ASSERT_TRUE(newFile);
     const auto& flushes = seen.Flushes();
@@ -445,9 +438,9 @@ std::string FullName(const std::filesystem::path& folder) {
 // second or two, and fails at the bound with the lock violation, the files as they were and no
 // temporary file left.
 TEST(WindowsReplacement, AFolderHeldForEverFailsTheConversionWithALockViolation) {
-    WindowsTempDir dir;
-    WriteBytes(dir / L"in.bin", "in");
-    WriteBytes(dir / L"out.C", "old");
+    TempDir dir;
+    WriteFile(dir / L"in.bin", "in");
+    WriteFile(dir / L"out.C", "old");
     using Clock = std::chrono::steady_clock;
     std::vector<std::pair<std::string, Clock::duration>> notices;
     const Clock::time_point start = Clock::now();
@@ -471,8 +464,8 @@ TEST(WindowsReplacement, AFolderHeldForEverFailsTheConversionWithALockViolation)
     EXPECT_EQ(notices[0].first, FullName(dir.Path()));
     EXPECT_LT(notices[0].second, std::chrono::seconds(LockWaitSeconds / 2));
     EXPECT_GE(took, std::chrono::seconds(LockWaitSeconds));
-    EXPECT_EQ(ReadBytes(dir / L"out.C"), "old");
-    std::vector<std::wstring> names = Names(dir);
+    EXPECT_EQ(ReadFile(dir / L"out.C"), "old");
+    std::vector<std::wstring> names = WideNames(dir.Path());
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::wstring>{L"in.bin", L"out.C"}));
 }
@@ -480,10 +473,10 @@ TEST(WindowsReplacement, AFolderHeldForEverFailsTheConversionWithALockViolation)
 // The same for the command line with a header: it says it waits, then gives up with exit 1, both files as
 // they were and nothing else in the folder.
 TEST(WindowsReplacement, AFolderHeldForEverFailsTheCommandLineWithEverythingAsItWas) {
-    WindowsTempDir dir;
-    WriteBytes(dir / L"in.bin", "in");
-    WriteBytes(dir / L"out.c", "old text");
-    WriteBytes(dir / L"out.h", "old header");
+    TempDir dir;
+    WriteFile(dir / L"in.bin", "in");
+    WriteFile(dir / L"out.c", "old text");
+    WriteFile(dir / L"out.h", "old header");
     ChildResult run;
     {
         const FolderHeld held(dir.Path());
@@ -495,9 +488,9 @@ TEST(WindowsReplacement, AFolderHeldForEverFailsTheCommandLineWithEverythingAsIt
     const std::string failure = "tabulix-convert: out.c: cannot replace the output: ";
     EXPECT_EQ(run.err.substr(0, notice.size() + failure.size()), notice + failure) << run.err;
     EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 2) << run.err;
-    EXPECT_EQ(ReadBytes(dir / L"out.c"), "old text");
-    EXPECT_EQ(ReadBytes(dir / L"out.h"), "old header");
-    std::vector<std::wstring> names = Names(dir);
+    EXPECT_EQ(ReadFile(dir / L"out.c"), "old text");
+    EXPECT_EQ(ReadFile(dir / L"out.h"), "old header");
+    std::vector<std::wstring> names = WideNames(dir.Path());
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::wstring>{L"in.bin", L"out.c", L"out.h"}));
 }
@@ -511,8 +504,8 @@ class WindowsFolderSquatted : public testing::TestWithParam<Squatter> {};
 
 // The lock goes ahead unlocked, as on a file system without locks, and the commit with it.
 TEST_P(WindowsFolderSquatted, LeavesTheFolderUnlocked) {
-    WindowsTempDir dir;
-    WriteBytes(dir / L"out.C", "old");
+    TempDir dir;
+    WriteFile(dir / L"out.C", "old");
     OutputTarget target = Written(dir / L"out.C", "new");
     const std::wstring name = FolderMutexName(dir.Path());
     SECURITY_DESCRIPTOR none{};
@@ -546,8 +539,8 @@ TEST_P(WindowsFolderSquatted, LeavesTheFolderUnlocked) {
     }
     release.Set();
     holder.join();
-    EXPECT_EQ(ReadBytes(dir / L"out.C"), "new");
-    EXPECT_EQ(Names(dir), std::vector<std::wstring>{L"out.C"});
+    EXPECT_EQ(ReadFile(dir / L"out.C"), "new");
+    EXPECT_EQ(WideNames(dir.Path()), std::vector<std::wstring>{L"out.C"});
 }
 
 INSTANTIATE_TEST_SUITE_P(Squatters, WindowsFolderSquatted,
@@ -559,32 +552,32 @@ INSTANTIATE_TEST_SUITE_P(Squatters, WindowsFolderSquatted,
 // A name taken by another file between the check and the commit (another run's), or freed, is looked at
 // again: the text goes in place all the same, over that file, which an undone commit puts back.
 TEST(WindowsReplacement, ANameTakenOrFreedSinceTheCheckIsLookedAtAgain) {
-    WindowsTempDir dir;
+    TempDir dir;
     OutputTarget taken = Written(dir / L"taken.C", "new");
-    WriteBytes(dir / L"taken.C", "another run's");
+    WriteFile(dir / L"taken.C", "another run's");
     taken.replacement->Commit(true);
-    EXPECT_EQ(ReadBytes(dir / L"taken.C"), "new");
+    EXPECT_EQ(ReadFile(dir / L"taken.C"), "new");
     taken.replacement->PutBack();
-    EXPECT_EQ(ReadBytes(dir / L"taken.C"), "another run's");
+    EXPECT_EQ(ReadFile(dir / L"taken.C"), "another run's");
 
-    WriteBytes(dir / L"freed.C", "old");
+    WriteFile(dir / L"freed.C", "old");
     OutputTarget freed = Written(dir / L"freed.C", "new");
     ASSERT_TRUE(::DeleteFileW((dir / L"freed.C").c_str()));
     freed.replacement->Commit(true);
     freed.replacement->DropOld();
-    EXPECT_EQ(ReadBytes(dir / L"freed.C"), "new");
+    EXPECT_EQ(ReadFile(dir / L"freed.C"), "new");
 
     // A file that may not be written is not replaced, there or found there.
     OutputTarget refused = Written(dir / L"ro.C", "new");
-    WriteBytes(dir / L"ro.C", "kept");
+    WriteFile(dir / L"ro.C", "kept");
     ASSERT_TRUE(::SetFileAttributesW((dir / L"ro.C").c_str(), FILE_ATTRIBUTE_READONLY));
     EXPECT_THROW(refused.replacement->Commit(true), EInOutError);
     ::SetFileAttributesW((dir / L"ro.C").c_str(), FILE_ATTRIBUTE_NORMAL);
-    EXPECT_EQ(ReadBytes(dir / L"ro.C"), "kept");
+    EXPECT_EQ(ReadFile(dir / L"ro.C"), "kept");
     taken.replacement.reset();
     freed.replacement.reset();
     refused.replacement.reset();
-    EXPECT_EQ(Names(dir), (std::vector<std::wstring>{L"freed.C", L"ro.C", L"taken.C"}));
+    EXPECT_EQ(WideNames(dir.Path()), (std::vector<std::wstring>{L"freed.C", L"ro.C", L"taken.C"}));
 }
 
 }  // namespace

@@ -32,12 +32,12 @@ std::string ReadAll(InputFile& file) {
 
 // The C runtime's text mode would stop at the 0x1A and turn CR LF into LF.
 TEST(WindowsInputFile, ReadsEveryByteOfANameInAnyLanguage) {
-    WindowsTempDir dir;
+    TempDir dir;
     std::string bytes = "a\r\nb\x1A\r\n\n\r";
     for (int i = 0; i < 256; ++i)
         bytes += static_cast<char>(i);
     const std::filesystem::path path = dir / L"\u30C7\u30FC\u30BF \U0001D11E.bin";
-    WriteBytes(path, bytes);
+    WriteFile(path, bytes);
     InputFile file(Utf8(path), InputKinds::RegularOnly);
     EXPECT_EQ(file.AnnouncedSize(), bytes.size());
     EXPECT_EQ(ReadAll(file), bytes);
@@ -46,8 +46,8 @@ TEST(WindowsInputFile, ReadsEveryByteOfANameInAnyLanguage) {
 
 // Others may read and write the input while it is open, and an input another program writes is read.
 TEST(WindowsInputFile, SharesTheFileWithOtherPrograms) {
-    WindowsTempDir dir;
-    WriteBytes(dir / L"in.bin", "shared");
+    TempDir dir;
+    WriteFile(dir / L"in.bin", "shared");
     const HANDLE writer = ::CreateFileW((dir / L"in.bin").c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                         nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(writer, INVALID_HANDLE_VALUE);
@@ -64,7 +64,7 @@ TEST(WindowsInputFile, SharesTheFileWithOtherPrograms) {
 
 // Sizes and reads past 32 bits: a sparse file of a little over 4 GiB ending in bytes of its own.
 TEST(WindowsInputFile, AFileOver4GiBIsReadToItsEnd) {
-    WindowsTempDir dir;
+    TempDir dir;
     const HANDLE h = ::CreateFileW((dir / L"big.bin").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                    FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(h, INVALID_HANDLE_VALUE);
@@ -90,8 +90,8 @@ TEST(WindowsInputFile, AFileOver4GiBIsReadToItsEnd) {
 }
 
 TEST(WindowsInputFile, EachFailureGivesItsCode) {
-    WindowsTempDir dir;
-    WriteBytes(dir / L"held", "x");
+    TempDir dir;
+    WriteFile(dir / L"held", "x");
     const HANDLE held = ::CreateFileW((dir / L"held").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
                                       FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(held, INVALID_HANDLE_VALUE);

@@ -38,10 +38,8 @@ std::wstring Quoted(const std::filesystem::path& path) {
 }
 
 std::set<std::wstring> Names(const std::filesystem::path& folder) {
-    std::set<std::wstring> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder))
-        names.insert(entry.path().filename().wstring());
-    return names;
+    const std::vector<std::wstring> names = WideNames(folder);
+    return {names.begin(), names.end()};
 }
 
 std::wstring WithForwardSlashes(std::wstring path) {
@@ -63,7 +61,7 @@ std::vector<std::wstring> SpellingsOf(const std::wstring& name, const std::files
 }
 
 struct Folders {
-    WindowsTempDir root;
+    TempDir root;
     std::filesystem::path work = root / L"work";
     std::filesystem::path reference = root / L"reference";
     Folders() {
@@ -72,12 +70,12 @@ struct Folders {
     }
     // What a run given full paths writes for INPUT's bytes: the texts to expect.
     std::pair<std::string, std::string> Expected(const std::string& bytes, bool header) {
-        WriteBytes(reference / L"in.bin", bytes);
+        WriteFile(reference / L"in.bin", bytes);
         const ChildResult run =
             ConvertIn(reference, (header ? L"--header " + Quoted(reference / L"out.h") + L" " : L"") +
                                      Quoted(reference / L"in.bin") + L" " + Quoted(reference / L"out.c"));
         EXPECT_EQ(run.status, 0u) << run.err;
-        return {ReadBytes(reference / L"out.c"), header ? ReadBytes(reference / L"out.h") : ""};
+        return {ReadFile(reference / L"out.c"), header ? ReadFile(reference / L"out.h") : ""};
     }
 };
 
@@ -93,14 +91,14 @@ TEST(WindowsNames, EverySpellingOfAFileInTheCurrentFolderIsReplaced) {
             for (const std::string& bytes :
                  std::vector<std::string>{"first run " + std::to_string(i), "second, longer run"}) {
                 const auto [text, headerText] = f.Expected(bytes, header);
-                WriteBytes(f.work / L"in.bin", bytes);
+                WriteFile(f.work / L"in.bin", bytes);
                 const ChildResult run =
                     ConvertIn(f.work, (header ? L"--header \"" + headers[i] + L"\" " : L"") + L"in.bin \"" +
                                           outputs[i] + L"\"");
                 ASSERT_EQ(run.status, 0u) << run.err;
-                EXPECT_EQ(ReadBytes(f.work / L"out.c"), text);
+                EXPECT_EQ(ReadFile(f.work / L"out.c"), text);
                 if (header) {
-                    EXPECT_EQ(ReadBytes(f.work / L"out.h"), headerText);
+                    EXPECT_EQ(ReadFile(f.work / L"out.h"), headerText);
                 }
                 const std::set<std::wstring> expected =
                     header ? std::set<std::wstring>{L"in.bin", L"out.c", L"out.h"}
@@ -120,11 +118,11 @@ TEST(WindowsNames, ExtractReplacesBySpellingToo) {
         SCOPED_TRACE(Utf8FromWide(outputs[i]));
         for (const std::string& bytes :
              std::vector<std::string>{"1st" + std::to_string(i), "the second text"}) {
-            WriteBytes(f.work / L"out.c", f.Expected(bytes, false).first);
+            WriteFile(f.work / L"out.c", f.Expected(bytes, false).first);
             const ChildResult run = ConvertIn(f.work, L"--extract --size " + std::to_wstring(bytes.size()) +
                                                           L" out.c \"" + outputs[i] + L"\"");
             ASSERT_EQ(run.status, 0u) << run.err;
-            EXPECT_EQ(ReadBytes(f.work / L"back.bin"), bytes);
+            EXPECT_EQ(ReadFile(f.work / L"back.bin"), bytes);
             ASSERT_EQ(Names(f.work), (std::set<std::wstring>{L"back.bin", L"out.c"}));
         }
         std::filesystem::remove(f.work / L"back.bin");
@@ -136,12 +134,12 @@ TEST(WindowsNames, ExtractReplacesBySpellingToo) {
 // of the system's replacement is left.
 TEST(WindowsNames, AFileHeldWithoutDeleteSharingFailsTheRunAndLeavesNothing) {
     Folders f;
-    WriteBytes(f.work / L"in.bin", "old");
+    WriteFile(f.work / L"in.bin", "old");
     ASSERT_EQ(ConvertIn(f.work, L"--header out.h in.bin out.c").status, 0u);
     ASSERT_EQ(ConvertIn(f.work, L"--extract out.c back.bin").status, 0u);
-    const std::string oldText = ReadBytes(f.work / L"out.c");
-    const std::string oldHeader = ReadBytes(f.work / L"out.h");
-    WriteBytes(f.work / L"in.bin", "new text");
+    const std::string oldText = ReadFile(f.work / L"out.c");
+    const std::string oldHeader = ReadFile(f.work / L"out.h");
+    WriteFile(f.work / L"in.bin", "new text");
     ASSERT_EQ(ConvertIn(f.work, L"in.bin fresh.c").status, 0u);
     const std::set<std::wstring> names{L"back.bin", L"in.bin", L"fresh.c", L"out.c", L"out.h"};
     struct HeldCase {
@@ -165,14 +163,14 @@ TEST(WindowsNames, AFileHeldWithoutDeleteSharingFailsTheRunAndLeavesNothing) {
         ::CloseHandle(held);
         EXPECT_EQ(run.status, 1u);
         EXPECT_NE(run.err.find(c.told), std::string::npos) << run.err;
-        EXPECT_EQ(ReadBytes(f.work / L"out.c"), oldText);
-        EXPECT_EQ(ReadBytes(f.work / L"out.h"), oldHeader);
-        EXPECT_EQ(ReadBytes(f.work / L"back.bin"), std::string("old\0", 4));
+        EXPECT_EQ(ReadFile(f.work / L"out.c"), oldText);
+        EXPECT_EQ(ReadFile(f.work / L"out.h"), oldHeader);
+        EXPECT_EQ(ReadFile(f.work / L"back.bin"), std::string("old\0", 4));
         EXPECT_EQ(Names(f.work), names);
     }
     // Let go, the file is replaced.
     ASSERT_EQ(ConvertIn(f.work, L"--header out.h in.bin out.c").status, 0u);
-    EXPECT_NE(ReadBytes(f.work / L"out.c"), oldText);
+    EXPECT_NE(ReadFile(f.work / L"out.c"), oldText);
     EXPECT_EQ(Names(f.work), names);
 }
 
@@ -188,7 +186,7 @@ TEST(WindowsNames, TwentyRunsAtOnceWithBareNamesLeaveOneRunsPair) {
         for (int n = 0; n < 3000 + 700 * i; ++n)
             bytes += static_cast<char>(n * 13 + i);
         const std::wstring input = L"in" + std::to_wstring(i) + L".bin";
-        WriteBytes(f.work / input, bytes);
+        WriteFile(f.work / input, bytes);
         names.insert(input);
         const auto [text, header] = f.Expected(bytes, true);
         pairs.emplace_back(header, text);
@@ -207,8 +205,8 @@ TEST(WindowsNames, TwentyRunsAtOnceWithBareNamesLeaveOneRunsPair) {
             const ChildResult run = child->Wait();
             EXPECT_EQ(run.status, 0u) << run.err;
         }
-        const std::pair<std::string, std::string> left{ReadBytes(f.work / L"out.h"),
-                                                       ReadBytes(f.work / L"out.c")};
+        const std::pair<std::string, std::string> left{ReadFile(f.work / L"out.h"),
+                                                       ReadFile(f.work / L"out.c")};
         bool found = false;
         for (const auto& pair : pairs)
             found = found || pair == left;
@@ -229,8 +227,8 @@ bool SystemTakesForADevice(const std::wstring& name) {
 // wherever it stands, and nothing is opened: no serial port written or waited for, no console.
 TEST(WindowsNames, ANameTheSystemMapsToADeviceIsRefused) {
     Folders f;
-    WriteBytes(f.work / L"in.bin", "x");
-    WriteBytes(f.work / L"out.c", "old");
+    WriteFile(f.work / L"in.bin", "x");
+    WriteFile(f.work / L"out.c", "old");
     struct DeviceCase {
         const wchar_t* name;  // as the system is asked about it
         const wchar_t* arguments;
@@ -259,7 +257,7 @@ TEST(WindowsNames, ANameTheSystemMapsToADeviceIsRefused) {
         EXPECT_EQ(run.status, 2u) << run.err;
         EXPECT_NE(run.err.find(c.told), std::string::npos) << run.err;
         EXPECT_EQ(run.out, "");
-        EXPECT_EQ(ReadBytes(f.work / L"out.c"), "old");
+        EXPECT_EQ(ReadFile(f.work / L"out.c"), "old");
         EXPECT_EQ(Names(f.work), (std::set<std::wstring>{L"in.bin", L"out.c"}));
     }
     // The device namespace asks for the device itself; names the system takes for files are files.
@@ -270,7 +268,7 @@ TEST(WindowsNames, ANameTheSystemMapsToADeviceIsRefused) {
         EXPECT_EQ(run.status, 0u) << run.err;
         EXPECT_EQ(run.out, "");
     }
-    EXPECT_EQ(ReadBytes(f.work / L"out.c"), "unsigned int\tx[]={\r\n};\r\n");
+    EXPECT_EQ(ReadFile(f.work / L"out.c"), "unsigned int\tx[]={\r\n};\r\n");
     EXPECT_EQ(Names(f.work), (std::set<std::wstring>{L"in.bin", L"out.c"}));
     std::set<std::wstring> files{L"in.bin", L"out.c"};
     for (const wchar_t* name : {L"nulx.c", L"xcon.c", L"COM10.c", L"console.h"}) {
@@ -286,8 +284,8 @@ TEST(WindowsNames, ANameTheSystemMapsToADeviceIsRefused) {
 // The window's conversion fails at the step that opens the device-named file, after the save prompt,
 // with the invalid file name's code, and writes nothing.
 TEST(WindowsNames, TheWindowsConversionFailsOnADeviceNameAtItsStep) {
-    WindowsTempDir dir;
-    WriteBytes(dir / L"in.bin", "x");
+    TempDir dir;
+    WriteFile(dir / L"in.bin", "x");
     const std::string folder = Utf8FromWide(dir.Path().wstring()) + "\\";
     struct WindowCase {
         std::string input, output;
@@ -321,7 +319,7 @@ TEST(WindowsNames, TheWindowsConversionFailsOnADeviceNameAtItsStep) {
 
 // "/?" is Windows' way to ask for the help: the help, as --help gives it, wherever it stands.
 TEST(WindowsNames, SlashQuestionMarkShowsTheHelp) {
-    WindowsTempDir dir;
+    TempDir dir;
     const ChildResult help = ConvertIn(dir.Path(), L"--help");
     ASSERT_EQ(help.status, 0u);
     ASSERT_NE(help.out.find("Usage: tabulix-convert"), std::string::npos) << help.out;

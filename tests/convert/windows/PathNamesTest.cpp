@@ -113,8 +113,8 @@ TEST(WindowsAnsiNames, TheWindowsConversionWritesTheNameInTheSystemsCodePage) {
     const UINT page = ::GetACP();
     if (page != 1252 && page != 932)
         GTEST_SKIP() << "no bytes are expected here for code page " << page;
-    test::WindowsTempDir dir;
-    test::WriteBytes(dir / L"in.bin", "\x01");
+    test::TempDir dir;
+    test::WriteFile(dir / L"in.bin", "\x01");
     for (const JobCase& c : {
              JobCase{L"\u8868.C", "?", "\x95\x5C"},
              JobCase{L"caf\u00E9.C", "caf\xE9", "caf?"},
@@ -123,7 +123,7 @@ TEST(WindowsAnsiNames, TheWindowsConversionWritesTheNameInTheSystemsCodePage) {
         ConvertFile(
             Utf8FromWide((dir / L"in.bin").wstring()),
             [&](const std::string&) { return std::optional(output); }, [] { return 1; });
-        EXPECT_EQ(test::ReadBytes(dir / c.name),
+        EXPECT_EQ(test::ReadFile(dir / c.name),
                   "unsigned char\t" + (page == 932 ? c.in932 : c.in1252) + "[]={\r\n0x01};\r\n");
     }
 }

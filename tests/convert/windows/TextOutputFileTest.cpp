@@ -23,7 +23,7 @@ std::string Utf8(const std::filesystem::path& path) {
 // The C runtime's text mode would turn each LF into CR LF; the text is written as it is, and more than
 // one buffer of it reaches the file whole.
 TEST(WindowsOutputFile, WritesEveryByteToANameInAnyLanguage) {
-    WindowsTempDir dir;
+    TempDir dir;
     std::string bytes = "a\r\nb\x1A\r\n\n\r";
     for (int i = 0; i < 256; ++i)
         bytes += static_cast<char>(i);
@@ -34,25 +34,25 @@ TEST(WindowsOutputFile, WritesEveryByteToANameInAnyLanguage) {
     TextOutputFile file(Utf8(path));
     file.Write(text);
     file.Close();
-    EXPECT_EQ(ReadBytes(path), text);
+    EXPECT_EQ(ReadFile(path), text);
 }
 
 // An existing file is emptied, not replaced: a hidden file stays hidden (CREATE_ALWAYS would refuse it).
 TEST(WindowsOutputFile, EmptiesAnExistingFileAndKeepsItsAttributes) {
-    WindowsTempDir dir;
+    TempDir dir;
     const std::filesystem::path path = dir / L"out.C";
-    WriteBytes(path, std::string(10000, 'x'));
+    WriteFile(path, std::string(10000, 'x'));
     ASSERT_TRUE(::SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_HIDDEN));
     TextOutputFile file(Utf8(path));
     file.Write("new\n");
     file.Close();
-    EXPECT_EQ(ReadBytes(path), "new\n");
+    EXPECT_EQ(ReadFile(path), "new\n");
     EXPECT_NE(::GetFileAttributesW(path.c_str()) & FILE_ATTRIBUTE_HIDDEN, 0u);
 }
 
 // While the output is open others may read it, not write it or delete it.
 TEST(WindowsOutputFile, OthersMayOnlyReadItWhileItIsOpen) {
-    WindowsTempDir dir;
+    TempDir dir;
     const std::filesystem::path path = dir / L"out.C";
     TextOutputFile file(Utf8(path));
     const auto open = [&](DWORD access, DWORD share) {
@@ -72,8 +72,8 @@ TEST(WindowsOutputFile, OthersMayOnlyReadItWhileItIsOpen) {
 }
 
 TEST(WindowsOutputFile, FailuresCarryTheSystemsCodes) {
-    WindowsTempDir dir;
-    WriteBytes(dir / L"file", "x");
+    TempDir dir;
+    WriteFile(dir / L"file", "x");
     const struct {
         std::filesystem::path path;
         int code;

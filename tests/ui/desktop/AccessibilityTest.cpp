@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/convert/TempDir.h"
+#include "tests/support/TestFiles.h"
 #include "tests/ui/XSession.h"
 
 namespace tabulix::test {

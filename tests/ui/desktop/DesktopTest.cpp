@@ -17,7 +17,7 @@
 #include <sstream>
 #include <string>
 
-#include "tests/convert/TempDir.h"
+#include "tests/support/TestFiles.h"
 #include "tests/ui/XSession.h"
 #include "tests/ui/desktop/XClients.h"
 

@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <string>
 
-#include "tests/convert/TempDir.h"
+#include "tests/support/TestFiles.h"
 #include "tests/ui/XSession.h"
 
 namespace tabulix::test {
