@@ -1,7 +1,7 @@
 // tabulix: the window program. Reads nothing from its command line.
 
 #include "components/Application.h"
-#include "convert/SignalCleanup.h"
+#include "convert/files/SignalCleanup.h"
 #include "ui/Unit1.h"
 
 int main() {

@@ -18,7 +18,7 @@
 #include "cli/FileIdentity.h"
 #include "cli/ProgramStart.h"
 #include "cli/Steps.h"
-#include "convert/DeviceNames.h"
+#include "convert/files/DeviceNames.h"
 #include "convert/Version.h"
 #include "convert/format/ArrayNames.h"
 #include "convert/format/PathNames.h"

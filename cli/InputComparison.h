@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "convert/InputFile.h"
+#include "convert/files/InputFile.h"
 
 namespace tabulix::cli {
 

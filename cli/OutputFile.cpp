@@ -8,7 +8,7 @@
 
 #include "cli/StandardStream.h"
 #include "cli/Steps.h"
-#include "convert/ErrnoCodes.h"
+#include "convert/files/ErrnoCodes.h"
 #include "convert/Errors.h"
 
 namespace tabulix::cli {

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "convert/FileReplacement.h"
-#include "convert/TextOutputFile.h"
+#include "convert/files/FileReplacement.h"
+#include "convert/files/TextOutputFile.h"
 
 namespace tabulix::cli {
 

@@ -15,7 +15,7 @@
 #include "cli/SizeRule.h"
 #include "cli/Steps.h"
 #include "cli/SystemText.h"
-#include "convert/InputFile.h"
+#include "convert/files/InputFile.h"
 #include "convert/format/ArrayReader.h"
 
 namespace tabulix::cli {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "convert/FileDescriptor.h"
+#include "convert/files/FileDescriptor.h"
 
 namespace tabulix::cli {
 

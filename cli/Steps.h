@@ -12,7 +12,7 @@
 #include "cli/Message.h"
 #include "cli/SystemText.h"
 #include "convert/Errors.h"
-#include "convert/InputFile.h"
+#include "convert/files/InputFile.h"
 
 namespace tabulix::cli {
 

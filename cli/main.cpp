@@ -23,8 +23,8 @@
 #include "cli/StandardOutput.h"
 #include "cli/Steps.h"
 #include "convert/format/ArrayWriter.h"
-#include "convert/ByteSource.h"
-#include "convert/TextOutputFile.h"
+#include "convert/files/ByteSource.h"
+#include "convert/files/TextOutputFile.h"
 
 namespace {
 

@@ -67,7 +67,7 @@ endif()
 # icon (ICON: an .ico file, made at build time; the first icon is the one the shell shows for the file).
 # No UTF-8 code page is asked for: the programs take every name and text as wide
 # characters, and the system's own ANSI code page is the one the window's array names are written in
-# (convert/JobIdentifierWindows.cpp), as that system's compilers read them.
+# (convert/files/windows/JobIdentifier.cpp), as that system's compilers read them.
 function(tabulix_windows_resources target)
     cmake_parse_arguments(PARSE_ARGV 1 arg "" "DESCRIPTION;WINDOW_SETTINGS;DEPENDENCIES;ICON" "")
     set(TABULIX_RC_NAME ${target})

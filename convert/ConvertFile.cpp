@@ -5,11 +5,11 @@
 #include <utility>
 
 #include "convert/format/ArrayWriter.h"
-#include "convert/FileReplacement.h"
-#include "convert/InputBytes.h"
-#include "convert/JobIdentifier.h"
+#include "convert/files/FileReplacement.h"
+#include "convert/files/InputBytes.h"
+#include "convert/files/JobIdentifier.h"
 #include "convert/format/PathNames.h"
-#include "convert/TextOutputFile.h"
+#include "convert/files/TextOutputFile.h"
 
 namespace tabulix {
 

@@ -37,7 +37,7 @@ class EInOutError : public std::runtime_error {
 
 // The code for an error number of the system's own (errno; GetLastError on Windows), for a failure the
 // file step tells apart no further. Defined per system:
-// SystemErrorPosix.cpp, WindowsErrorCodes.cpp.
+// convert/files/linux/ErrorCodes.cpp, convert/files/windows/ErrorCodes.cpp.
 int CodeForSystemError(int systemError);
 
 // A file not replaced because the new file could not be given something that makes up the old one's

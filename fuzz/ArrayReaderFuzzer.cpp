@@ -17,8 +17,8 @@
 
 #include "convert/format/ArrayReader.h"
 #include "convert/format/ArrayWriter.h"
-#include "convert/ByteSource.h"
-#include "convert/TextOutputFile.h"
+#include "convert/files/ByteSource.h"
+#include "convert/files/TextOutputFile.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "convert/Errors.h"
-#include "convert/FileReplacement.h"
+#include "convert/files/FileReplacement.h"
 
 namespace tabulix::cli {
 

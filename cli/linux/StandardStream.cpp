@@ -5,7 +5,7 @@
 #include <unistd.h>
 #include <csignal>
 
-#include "convert/ErrnoCodes.h"
+#include "convert/files/ErrnoCodes.h"
 
 namespace tabulix::cli {
 

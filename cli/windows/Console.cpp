@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "convert/Errors.h"
-#include "convert/WideText.h"
-#include "convert/WindowsDescriptor.h"
+#include "convert/files/windows/WideText.h"
+#include "convert/files/windows/Descriptor.h"
 
 namespace tabulix::cli {
 

@@ -7,9 +7,9 @@
 #include <windows.h>
 
 #include "convert/Errors.h"
-#include "convert/FolderPart.h"
-#include "convert/WindowsDescriptor.h"
-#include "convert/WindowsFileId.h"
+#include "convert/files/FolderPart.h"
+#include "convert/files/windows/Descriptor.h"
+#include "convert/files/windows/FileId.h"
 
 namespace tabulix::cli {
 

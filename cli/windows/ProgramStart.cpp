@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "cli/windows/Console.h"
-#include "convert/SignalCleanup.h"
+#include "convert/files/SignalCleanup.h"
 
 namespace tabulix::cli {
 

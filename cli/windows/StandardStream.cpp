@@ -6,9 +6,9 @@
 #include <io.h>
 
 #include "convert/Errors.h"
-#include "convert/WindowsDescriptor.h"
-#include "convert/WindowsErrorCodes.h"
-#include "convert/WindowsFileId.h"
+#include "convert/files/windows/Descriptor.h"
+#include "convert/files/windows/ErrorCodes.h"
+#include "convert/files/windows/FileId.h"
 
 namespace tabulix::cli {
 

@@ -1,4 +1,4 @@
-#include "convert/ByteSource.h"
+#include "convert/files/ByteSource.h"
 
 #include <cstdlib>
 #include <utility>

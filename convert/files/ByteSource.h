@@ -8,8 +8,8 @@
 #include <span>
 #include <utility>
 
-#include "convert/InputFile.h"
-#include "convert/MallocBuffer.h"
+#include "convert/files/InputFile.h"
+#include "convert/files/MallocBuffer.h"
 
 namespace tabulix {
 

@@ -3,7 +3,7 @@
 // NUL, COM1 to COM9, LPT1 to LPT9 and a few more, in any folder and (on most of its versions) with any
 // extension: "con.h" is the console, "aux.bin" the serial port. Which names those are is the system's
 // answer (GetFullPathNameW), not a list of this program's, since versions differ. POSIX has no such
-// names: a device has a path of its own. DeviceNamesPosix.cpp, DeviceNamesWindows.cpp.
+// names: a device has a path of its own. linux/DeviceNames.cpp, windows/DeviceNames.cpp.
 
 #include <optional>
 #include <string>

@@ -1,11 +1,11 @@
-#include "convert/ErrnoCodes.h"
+#include "convert/files/ErrnoCodes.h"
 
 #include <sys/stat.h>
 #include <cerrno>
 #include <string>
 
 #include "convert/Errors.h"
-#include "convert/FolderPart.h"
+#include "convert/files/FolderPart.h"
 
 namespace tabulix {
 

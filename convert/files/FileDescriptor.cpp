@@ -1,4 +1,4 @@
-#include "convert/FileDescriptor.h"
+#include "convert/files/FileDescriptor.h"
 
 #include <unistd.h>
 

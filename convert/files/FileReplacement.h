@@ -19,9 +19,9 @@
 #include <string>
 #include <vector>
 
-#include "convert/FileDescriptor.h"
-#include "convert/SignalCleanup.h"
-#include "convert/SignalMask.h"
+#include "convert/files/FileDescriptor.h"
+#include "convert/files/SignalCleanup.h"
+#include "convert/files/SignalMask.h"
 
 namespace tabulix {
 

@@ -1,6 +1,6 @@
 #pragma once
 // Which characters end a path's folder part. That is the platform's rule, so it is defined in one small
-// file of its own (FolderPart.cpp: Linux, where only "/" does), for another platform's file to replace.
+// file of its own (linux/FolderPart.cpp, where only "/" does; windows/FolderPart.cpp).
 
 #include <cstddef>
 #include <string_view>

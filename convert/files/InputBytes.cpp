@@ -1,4 +1,4 @@
-#include "convert/InputBytes.h"
+#include "convert/files/InputBytes.h"
 
 #include <algorithm>
 #include <cstdlib>

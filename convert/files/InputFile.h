@@ -1,14 +1,14 @@
 #pragma once
 // An input file as a conversion reads it: opened, read a block at a time until it ends, closed. This is
-// the whole of what reading needs from the platform; InputFilePosix.cpp is its POSIX side. Every failed
-// step throws EInOutError with the system's code; a file still open when its owner ends is closed
-// quietly.
+// the whole of what reading needs from the platform; linux/InputFile.cpp and windows/InputFile.cpp are
+// its two sides. Every failed step throws EInOutError with the system's code; a file still open when its
+// owner ends is closed quietly.
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
-#include "convert/FileDescriptor.h"
+#include "convert/files/FileDescriptor.h"
 
 namespace tabulix {
 

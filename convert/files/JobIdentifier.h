@@ -1,7 +1,7 @@
 #pragma once
 // The array name the conversion job (ConvertFile, the window's) writes. In which bytes is the platform's
-// choice, so it is defined in one small file per system (JobIdentifier.cpp: Linux;
-// JobIdentifierWindows.cpp). The command line names its arrays by IdentifierFor on every system.
+// choice, so it is defined in one small file per system (linux/JobIdentifier.cpp,
+// windows/JobIdentifier.cpp). The command line names its arrays by IdentifierFor on every system.
 
 #include <string>
 #include <string_view>

@@ -1,13 +1,13 @@
 #pragma once
 // The system calls an output text file makes, which TextOutputFile's buffering and cutting rules use:
-// OutputCallsPosix.cpp is their POSIX side, OutputCallsWindows.cpp their Windows side. Each failure
+// linux/OutputCalls.cpp is their Linux side, windows/OutputCalls.cpp their Windows side. Each failure
 // throws EInOutError with the system's code.
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
-#include "convert/FileDescriptor.h"
+#include "convert/files/FileDescriptor.h"
 
 namespace tabulix {
 

@@ -1,6 +1,6 @@
 #pragma once
 // The cleanup at a program's end by a signal, for the programs' entries, which need nothing else of the
-// file layer (convert/FileReplacement.h).
+// file layer (convert/files/FileReplacement.h).
 
 namespace tabulix {
 

@@ -1,4 +1,4 @@
-#include "convert/TemporaryName.h"
+#include "convert/files/TemporaryName.h"
 
 #include <cstddef>
 #include <random>

@@ -1,4 +1,4 @@
-#include "convert/TextOutputFile.h"
+#include "convert/files/TextOutputFile.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "convert/Errors.h"
-#include "convert/OutputCalls.h"
+#include "convert/files/OutputCalls.h"
 
 namespace tabulix {
 

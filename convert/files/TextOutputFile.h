@@ -10,8 +10,8 @@
 #include <string>
 #include <string_view>
 
-#include "convert/FileDescriptor.h"
-#include "convert/MallocBuffer.h"
+#include "convert/files/FileDescriptor.h"
+#include "convert/files/MallocBuffer.h"
 
 namespace tabulix {
 

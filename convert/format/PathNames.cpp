@@ -1,6 +1,6 @@
 #include "convert/format/PathNames.h"
 
-#include "convert/FolderPart.h"
+#include "convert/files/FolderPart.h"
 
 namespace tabulix {
 

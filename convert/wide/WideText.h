@@ -2,7 +2,7 @@
 // UTF-8, the program's own form of every text and path, to and from Windows' wide (UTF-16) form, in
 // which the Windows calls take names and texts. Windows only; a library of its own (tabulix_wide_text),
 // below the core, so that the window layer has its texts without the core. The core's throwing forms are
-// convert/WideText.h.
+// convert/files/windows/WideText.h.
 
 #include <optional>
 #include <string>

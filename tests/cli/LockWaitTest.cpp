@@ -18,7 +18,7 @@
 #include "TempDir.h"
 #include "convert/ConvertFile.h"
 #include "convert/Errors.h"
-#include "convert/FileReplacement.h"
+#include "convert/files/FileReplacement.h"
 
 extern char** environ;
 

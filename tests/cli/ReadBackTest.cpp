@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #ifdef _WIN32
-#include "convert/WindowsErrorCodes.h"
+#include "convert/files/windows/ErrorCodes.h"
 #else
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "RunCli.h"
-#include "convert/FileDescriptor.h"
+#include "convert/files/FileDescriptor.h"
 
 namespace tabulix::test {
 namespace {

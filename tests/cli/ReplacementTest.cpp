@@ -20,7 +20,7 @@
 
 #include "RunCli.h"
 #ifdef _WIN32
-#include "convert/WindowsErrorCodes.h"
+#include "convert/files/windows/ErrorCodes.h"
 #else
 #include "Nobody.h"
 #include "SmallFileSystem.h"

@@ -14,8 +14,8 @@
 #include "TempDir.h"
 #include "convert/format/ArrayReader.h"
 #include "convert/format/ArrayWriter.h"
-#include "convert/JobIdentifier.h"
-#include "convert/TextOutputFile.h"
+#include "convert/files/JobIdentifier.h"
+#include "convert/files/TextOutputFile.h"
 
 namespace tabulix::test {
 namespace {

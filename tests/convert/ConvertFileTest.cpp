@@ -26,8 +26,8 @@
 #endif
 #include "TempDir.h"
 #include "convert/Errors.h"
-#include "convert/FileReplacement.h"
-#include "convert/TextOutputFile.h"
+#include "convert/files/FileReplacement.h"
+#include "convert/files/TextOutputFile.h"
 
 namespace tabulix::test {
 namespace {

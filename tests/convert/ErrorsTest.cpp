@@ -24,7 +24,7 @@
 #include "SizeLimit.h"
 #endif
 #include "TempDir.h"
-#include "convert/ErrnoCodes.h"
+#include "convert/files/ErrnoCodes.h"
 #include "convert/Errors.h"
 
 namespace tabulix::test {

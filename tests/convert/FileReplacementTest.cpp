@@ -11,8 +11,8 @@
 #include <string>
 
 #include "TempDir.h"
-#include "convert/FileReplacement.h"
-#include "convert/TextOutputFile.h"
+#include "convert/files/FileReplacement.h"
+#include "convert/files/TextOutputFile.h"
 
 namespace tabulix::test {
 namespace {

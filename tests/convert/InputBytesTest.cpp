@@ -21,11 +21,11 @@
 #include "ExpectError.h"
 #include "TempDir.h"
 #include "convert/format/ArrayWriter.h"
-#include "convert/ByteSource.h"
+#include "convert/files/ByteSource.h"
 #include "convert/Errors.h"
-#include "convert/InputBytes.h"
+#include "convert/files/InputBytes.h"
 #include "convert/format/RowFormat.h"
-#include "convert/TextOutputFile.h"
+#include "convert/files/TextOutputFile.h"
 
 namespace tabulix::test {
 namespace {

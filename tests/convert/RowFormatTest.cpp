@@ -11,9 +11,9 @@
 
 #include "TempDir.h"
 #include "convert/format/ArrayWriter.h"
-#include "convert/ByteSource.h"
+#include "convert/files/ByteSource.h"
 #include "convert/format/RowFormat.h"
-#include "convert/TextOutputFile.h"
+#include "convert/files/TextOutputFile.h"
 
 namespace tabulix::test {
 namespace {

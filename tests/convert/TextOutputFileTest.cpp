@@ -20,7 +20,7 @@
 #endif
 #include "TempDir.h"
 #include "convert/Errors.h"
-#include "convert/TextOutputFile.h"
+#include "convert/files/TextOutputFile.h"
 
 namespace tabulix::test {
 namespace {

@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "convert/WideText.h"
+#include "convert/files/windows/WideText.h"
 
 namespace tabulix::test {
 

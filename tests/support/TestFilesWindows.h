@@ -9,7 +9,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "convert/WideText.h"
+#include "convert/files/windows/WideText.h"
 
 namespace tabulix::test {
 

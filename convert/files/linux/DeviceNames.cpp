@@ -1,4 +1,4 @@
-#include "convert/DeviceNames.h"
+#include "convert/files/DeviceNames.h"
 
 namespace tabulix {
 

@@ -1,6 +1,6 @@
 // On POSIX systems the system's error numbers are errno's.
 
-#include "convert/ErrnoCodes.h"
+#include "convert/files/ErrnoCodes.h"
 #include "convert/Errors.h"
 
 namespace tabulix {

@@ -1,4 +1,4 @@
-#include "convert/FileReplacement.h"
+#include "convert/files/FileReplacement.h"
 
 #include <fcntl.h>
 #include <linux/magic.h>
@@ -22,10 +22,10 @@
 #include <tuple>
 #include <utility>
 
-#include "convert/ErrnoCodes.h"
+#include "convert/files/ErrnoCodes.h"
 #include "convert/Errors.h"
-#include "convert/FolderPart.h"
-#include "convert/TemporaryName.h"
+#include "convert/files/FolderPart.h"
+#include "convert/files/TemporaryName.h"
 
 namespace tabulix {
 

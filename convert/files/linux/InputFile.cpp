@@ -1,6 +1,6 @@
 // The input file on POSIX systems.
 
-#include "convert/InputFile.h"
+#include "convert/files/InputFile.h"
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <utility>
 
-#include "convert/ErrnoCodes.h"
+#include "convert/files/ErrnoCodes.h"
 #include "convert/Errors.h"
 
 namespace tabulix {

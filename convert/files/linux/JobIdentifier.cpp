@@ -1,4 +1,4 @@
-#include "convert/JobIdentifier.h"
+#include "convert/files/JobIdentifier.h"
 
 #include "convert/format/PathNames.h"
 

@@ -1,4 +1,4 @@
-#include "convert/OutputCalls.h"
+#include "convert/files/OutputCalls.h"
 
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -6,7 +6,7 @@
 #include <unistd.h>
 #include <cerrno>
 
-#include "convert/ErrnoCodes.h"
+#include "convert/files/ErrnoCodes.h"
 #include "convert/Errors.h"
 
 namespace tabulix {

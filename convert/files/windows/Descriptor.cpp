@@ -1,4 +1,4 @@
-#include "convert/WindowsDescriptor.h"
+#include "convert/files/windows/Descriptor.h"
 
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "convert/Errors.h"
-#include "convert/WindowsErrorCodes.h"
+#include "convert/files/windows/ErrorCodes.h"
 
 namespace tabulix {
 

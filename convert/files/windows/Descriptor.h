@@ -2,7 +2,7 @@
 // A Windows file handle given to the C runtime, whose descriptor then owns it, so that the file layer's
 // owner (FileDescriptor) and the tests' read hook work on Windows as on POSIX systems. Windows only.
 
-#include "convert/FileDescriptor.h"
+#include "convert/files/FileDescriptor.h"
 
 namespace tabulix {
 

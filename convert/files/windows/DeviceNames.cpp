@@ -1,8 +1,8 @@
-#include "convert/DeviceNames.h"
+#include "convert/files/DeviceNames.h"
 
 #include "convert/Errors.h"
-#include "convert/WideText.h"
-#include "convert/WindowsFullPath.h"
+#include "convert/files/windows/WideText.h"
+#include "convert/files/windows/FullPath.h"
 
 namespace tabulix {
 

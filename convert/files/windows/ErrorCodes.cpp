@@ -1,4 +1,4 @@
-#include "convert/WindowsErrorCodes.h"
+#include "convert/files/windows/ErrorCodes.h"
 
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
@@ -7,7 +7,7 @@
 #include <string>
 
 #include "convert/Errors.h"
-#include "convert/WideText.h"
+#include "convert/files/windows/WideText.h"
 
 namespace tabulix {
 

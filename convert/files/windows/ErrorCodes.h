@@ -1,7 +1,7 @@
 #pragma once
 // Windows' error numbers (GetLastError) turned into the codes an EInOutError carries, so that a failure
 // gives the same code as on Linux (ErrnoCodes.h), and the system's description of such a number. The
-// whole mapping, and the reasons for it, live in WindowsErrorCodes.cpp. Windows only.
+// whole mapping, and the reasons for it, live in ErrorCodes.cpp beside it. Windows only.
 
 #include <string>
 

@@ -1,4 +1,4 @@
-#include "convert/WindowsFileId.h"
+#include "convert/files/windows/FileId.h"
 
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
@@ -6,8 +6,8 @@
 #include <string>
 
 #include "convert/Errors.h"
-#include "convert/WideText.h"
-#include "convert/WindowsErrorCodes.h"
+#include "convert/files/windows/WideText.h"
+#include "convert/files/windows/ErrorCodes.h"
 
 namespace tabulix {
 

@@ -20,7 +20,7 @@
 // runs in every session take turns. A mutex of that name made by another user, which this one may not
 // open, leaves the folder unlocked, as a file system without locks does on Linux.
 
-#include "convert/FileReplacement.h"
+#include "convert/files/FileReplacement.h"
 
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
@@ -42,16 +42,16 @@
 #include <utility>
 #include <vector>
 
-#include "convert/DeviceNames.h"
+#include "convert/files/DeviceNames.h"
 #include "convert/Errors.h"
-#include "convert/FolderPart.h"
-#include "convert/OutputCalls.h"
-#include "convert/TemporaryName.h"
-#include "convert/WideText.h"
-#include "convert/WindowsDescriptor.h"
-#include "convert/WindowsErrorCodes.h"
-#include "convert/WindowsFileId.h"
-#include "convert/WindowsFullPath.h"
+#include "convert/files/FolderPart.h"
+#include "convert/files/OutputCalls.h"
+#include "convert/files/TemporaryName.h"
+#include "convert/files/windows/WideText.h"
+#include "convert/files/windows/Descriptor.h"
+#include "convert/files/windows/ErrorCodes.h"
+#include "convert/files/windows/FileId.h"
+#include "convert/files/windows/FullPath.h"
 
 namespace tabulix {
 

@@ -1,4 +1,4 @@
-#include "convert/FolderPart.h"
+#include "convert/files/FolderPart.h"
 
 namespace tabulix {
 

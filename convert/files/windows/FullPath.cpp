@@ -1,4 +1,4 @@
-#include "convert/WindowsFullPath.h"
+#include "convert/files/windows/FullPath.h"
 
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>

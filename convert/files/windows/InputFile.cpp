@@ -3,7 +3,7 @@
 // owner and the test hook are those of the POSIX side; every read goes to ReadFile, never through the
 // runtime's text mode.
 
-#include "convert/InputFile.h"
+#include "convert/files/InputFile.h"
 
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
@@ -15,12 +15,12 @@
 #include <cstdint>
 #include <utility>
 
-#include "convert/DeviceNames.h"
-#include "convert/ErrnoCodes.h"
+#include "convert/files/DeviceNames.h"
+#include "convert/files/ErrnoCodes.h"
 #include "convert/Errors.h"
-#include "convert/WideText.h"
-#include "convert/WindowsDescriptor.h"
-#include "convert/WindowsErrorCodes.h"
+#include "convert/files/windows/WideText.h"
+#include "convert/files/windows/Descriptor.h"
+#include "convert/files/windows/ErrorCodes.h"
 
 namespace tabulix {
 

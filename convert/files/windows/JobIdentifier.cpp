@@ -1,6 +1,6 @@
-#include "convert/JobIdentifier.h"
+#include "convert/files/JobIdentifier.h"
 
-#include "convert/AnsiNames.h"
+#include "convert/files/windows/AnsiNames.h"
 
 namespace tabulix {
 

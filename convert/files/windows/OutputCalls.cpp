@@ -2,7 +2,7 @@
 // C runtime's text mode), 64-bit offsets, and others allowed to read the file while it is open, not to
 // write or delete it. The descriptor held is the C runtime's for the Windows handle, as for the input.
 
-#include "convert/OutputCalls.h"
+#include "convert/files/OutputCalls.h"
 
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
@@ -14,9 +14,9 @@
 #include <cstdint>
 
 #include "convert/Errors.h"
-#include "convert/WideText.h"
-#include "convert/WindowsDescriptor.h"
-#include "convert/WindowsErrorCodes.h"
+#include "convert/files/windows/WideText.h"
+#include "convert/files/windows/Descriptor.h"
+#include "convert/files/windows/ErrorCodes.h"
 
 namespace tabulix {
 

@@ -1,9 +1,9 @@
-#include "convert/WideText.h"
+#include "convert/files/windows/WideText.h"
 
 #include <utility>
 
 #include "convert/Errors.h"
-#include "convert/WindowsErrorCodes.h"
+#include "convert/files/windows/ErrorCodes.h"
 #include "convert/wide/WideText.h"
 
 namespace tabulix {

@@ -22,8 +22,8 @@
 #include <vector>
 
 #include "WindowsChild.h"
-#include "convert/WideText.h"
-#include "convert/WindowsFileId.h"
+#include "convert/files/windows/WideText.h"
+#include "convert/files/windows/FileId.h"
 
 namespace tabulix::test {
 namespace {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "WindowsChild.h"
-#include "convert/WideText.h"
+#include "convert/files/windows/WideText.h"
 
 namespace tabulix::test {
 namespace {

@@ -21,8 +21,8 @@
 
 #include "WindowsChild.h"
 #include "convert/format/ArrayWriter.h"
-#include "convert/TextOutputFile.h"
-#include "convert/WideText.h"
+#include "convert/files/TextOutputFile.h"
+#include "convert/files/windows/WideText.h"
 
 namespace tabulix::test {
 namespace {

@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "cli/windows/Console.h"
-#include "convert/InputFile.h"
-#include "convert/WideText.h"
+#include "convert/files/InputFile.h"
+#include "convert/files/windows/WideText.h"
 
 namespace {
 

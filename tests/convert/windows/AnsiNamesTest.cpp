@@ -10,9 +10,9 @@
 #include <string>
 
 #include "WindowsChild.h"
-#include "convert/AnsiNames.h"
+#include "convert/files/windows/AnsiNames.h"
 #include "convert/ConvertFile.h"
-#include "convert/WideText.h"
+#include "convert/files/windows/WideText.h"
 
 namespace tabulix {
 namespace {

@@ -16,9 +16,9 @@
 
 #include "WindowsChild.h"
 #include "convert/Errors.h"
-#include "convert/FileReplacement.h"
-#include "convert/TextOutputFile.h"
-#include "convert/WideText.h"
+#include "convert/files/FileReplacement.h"
+#include "convert/files/TextOutputFile.h"
+#include "convert/files/windows/WideText.h"
 
 extern "C" void* __imp_CreateFileW;
 extern "C" void* __imp_GetFileAttributesW;

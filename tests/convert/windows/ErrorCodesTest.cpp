@@ -9,8 +9,8 @@
 
 #include "WindowsChild.h"
 #include "convert/Errors.h"
-#include "convert/WideText.h"
-#include "convert/WindowsErrorCodes.h"
+#include "convert/files/windows/WideText.h"
+#include "convert/files/windows/ErrorCodes.h"
 
 namespace tabulix::test {
 namespace {

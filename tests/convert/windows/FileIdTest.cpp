@@ -9,8 +9,8 @@
 #include <string>
 
 #include "WindowsChild.h"
-#include "convert/WideText.h"
-#include "convert/WindowsFileId.h"
+#include "convert/files/windows/WideText.h"
+#include "convert/files/windows/FileId.h"
 
 namespace tabulix::test {
 namespace {

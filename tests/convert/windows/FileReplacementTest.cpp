@@ -21,10 +21,10 @@
 #include "WindowsChild.h"
 #include "convert/ConvertFile.h"
 #include "convert/Errors.h"
-#include "convert/FileReplacement.h"
-#include "convert/TextOutputFile.h"
-#include "convert/WideText.h"
-#include "convert/WindowsFileId.h"
+#include "convert/files/FileReplacement.h"
+#include "convert/files/TextOutputFile.h"
+#include "convert/files/windows/WideText.h"
+#include "convert/files/windows/FileId.h"
 
 // The test program's import entry of FlushFileBuffers, which the converter's calls go through.
 extern "C" void* __imp_FlushFileBuffers;

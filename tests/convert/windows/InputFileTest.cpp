@@ -12,8 +12,8 @@
 
 #include "WindowsChild.h"
 #include "convert/Errors.h"
-#include "convert/InputFile.h"
-#include "convert/WideText.h"
+#include "convert/files/InputFile.h"
+#include "convert/files/windows/WideText.h"
 
 namespace tabulix::test {
 namespace {

@@ -20,7 +20,7 @@
 #include "WindowsChild.h"
 #include "convert/ConvertFile.h"
 #include "convert/Errors.h"
-#include "convert/WideText.h"
+#include "convert/files/windows/WideText.h"
 
 namespace tabulix::test {
 namespace {

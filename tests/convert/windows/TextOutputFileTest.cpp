@@ -10,8 +10,8 @@
 
 #include "WindowsChild.h"
 #include "convert/Errors.h"
-#include "convert/TextOutputFile.h"
-#include "convert/WideText.h"
+#include "convert/files/TextOutputFile.h"
+#include "convert/files/windows/WideText.h"
 
 namespace tabulix::test {
 namespace {
