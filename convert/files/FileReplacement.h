@@ -8,10 +8,13 @@
 // done relative to the folder, open, so that a path as long as the system takes still works with the longer
 // temporary name.
 //
-// This is the file layer's interface; FileReplacement.cpp is its POSIX implementation (the folder lock,
-// the signal handling and the permissions are all there), FileReplacementWindows.cpp its Windows one.
+// This is the file layer's interface, with no system's type in it. Each system's side is in files by
+// job, the same names on both sides (linux/, windows/): OutputTarget.cpp (where a text goes: OpenOutput,
+// the links followed, the target's checks), FileReplacement.cpp (the temporary file made and removed),
+// Commit.cpp (the swap, the put-back), ReplacementLock.cpp (the folders' lock and its bounded wait),
+// SignalCleanup.cpp (the temporary files a signal or a console event removes); linux/Permissions.cpp
+// the permissions kept. FileReplacement.cpp beside this header holds the steps both sides share.
 
-#include <sys/stat.h>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -20,18 +23,28 @@
 #include <vector>
 
 #include "convert/files/FileDescriptor.h"
-#include "convert/files/SignalCleanup.h"
-#include "convert/files/SignalMask.h"
+#include "convert/files/SignalCleanup.h"  // the signals a commit holds back, for its callers
 
 namespace tabulix {
 
+// Which file is which: device and inode on Linux, volume serial and file index on Windows.
+struct FileKey {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    bool operator==(const FileKey&) const = default;
+};
+
 // Where the file a path names lives once its symbolic links are followed: the folder, open, and the name
-// in it.
+// in it. On Windows the folder is never open and the name is the whole path, resolved.
 struct FilePlace {
     FileDescriptor folder;  // opened as a path only, for the calls relative to it
     std::string name;       // a name in folder that is no symbolic link, or not yet taken
     bool exists = false;
-    struct stat st {};  // when it exists
+    // When it exists, as it was looked at (Linux; Windows looks at the file at the swap itself): which
+    // file it is, and its owner and group.
+    FileKey key;
+    std::uint32_t owner = 0;
+    std::uint32_t group = 0;
 };
 
 // Follows path's links to the end. Nothing when the path (or a link's text) names no file in a folder:
@@ -118,6 +131,19 @@ class FileReplacement {
     // where none can be taken (no regular file). The new file, open as fresh, gets its permissions at
     // the swap.
     bool CheckAgain(int fresh);
+    // 0, or the system's error of a failed removal, the name then kept in leftTemporary_.
+    int RemoveTemporary() noexcept;
+    // The temporary file has taken the name: nothing is left to remove.
+    void ForgetTemporary() noexcept;
+    // Puts the temporary file's text on the disk, once.
+    void SyncTemporary() const;
+    // Puts the folder's names on the disk, after a rename.
+    void SyncFolder() const;
+    // The commit's end, the same on both systems: the rename on the disk, and the old file dropped where
+    // the commit is not to be undone; where either fails, the commit is undone.
+    void FinishCommit(bool undoable);
+
+    // Linux's steps (linux/FileReplacement.cpp, Commit.cpp, Permissions.cpp).
     // Gives the temporary file the permissions the old file has now, and looks again until they are
     // those it was given; false where the name no longer holds the old file.
     bool TakePermissions();
@@ -129,16 +155,24 @@ class FileReplacement {
     // one that has it.
     void NameTemporary() const;
     FileDescriptor OpenTemporaryForReading() const;
-    // 0, or the system's error of a failed removal, the name then kept in leftTemporary_.
-    int RemoveTemporary() noexcept;
-    // POSIX: a step after the swap failed with err: puts back, and throws for err.
+    // The commit's renames: onto a name found free, or over the old file (swapped with it in one step,
+    // or, where the file system cannot swap, after moving it aside). False where the name has changed
+    // and is to be looked at again.
+    bool TakeFreeName();
+    bool ReplaceOld(bool undoable);
+    bool MoveAsideAndReplace(bool undoable);
+    // After the swap: takes the permissions of what the swap moved away, or puts it back and throws.
+    void CheckMovedAway();
+    // A step after the swap failed with err: puts back, and throws for err.
     [[noreturn]] void FailAfterSwap(int err);
-    // POSIX: after a put-back, its rename on the disk where it can be put there.
+    // After a put-back, its rename on the disk where it can be put there.
     void SyncFolderAfterPutBack() const noexcept;
-    // Puts the temporary file's text on the disk, once.
-    void SyncTemporary() const;
-    // Puts the folder's names on the disk, after a rename.
-    void SyncFolder() const;
+
+    // Windows' steps (windows/Commit.cpp): as Linux's, the last look telling its failure as it is.
+    bool TakeFreeName(bool lastLook);
+    bool ReplaceOld(bool undoable, bool lastLook);
+    // Keeps the old file under a second name before it is replaced, where undoable; whether as a link.
+    bool KeepOldName(bool undoable);
 
     FilePlace place_;
     std::string path_;  // as given, for the codes of failures
@@ -154,15 +188,8 @@ class FileReplacement {
     std::string old_;
     mutable bool synced_ = false;  // the temporary file's text is on the disk
     // The permissions the temporary file was given last; held as shared, which needs no complete type
-    // where the object ends (the type is the POSIX side's alone).
+    // where the object ends (the type is the Linux side's alone).
     std::shared_ptr<KeptPermissions> given_;
-    // Which file is which, for the put-back: device and inode on POSIX, volume serial and file index on
-    // Windows.
-    struct FileKey {
-        std::uint64_t device = 0;
-        std::uint64_t inode = 0;
-        bool operator==(const FileKey&) const = default;
-    };
     // What the commit moved away from the name, put back only while it still stands under old_, and the
     // new file, moved away only while it still stands at the name (each where the system can tell);
     // whether the two were swapped in one step (else the old file was moved aside first).
@@ -200,21 +227,6 @@ class ReplacementLock {
     // mutexes on Windows), let go as it ends.
     struct Held;
     std::unique_ptr<Held> held_;
-};
-
-// Holds the signals InstallSignalCleanup handles back from the calling thread while it lives, or, after
-// HoldToTheEnd(), for the rest of the program.
-class EndingSignalsHeld {
-  public:
-    EndingSignalsHeld();
-    EndingSignalsHeld(const EndingSignalsHeld&) = delete;
-    EndingSignalsHeld& operator=(const EndingSignalsHeld&) = delete;
-    ~EndingSignalsHeld();
-    void HoldToTheEnd() noexcept { held_ = false; }
-
-  private:
-    SignalMask previous_;
-    bool held_ = true;
 };
 
 }  // namespace tabulix
