@@ -109,9 +109,6 @@ extern "C" void RemoveTemporariesAndEnd(int signal, siginfo_t* info, void*) {
     std::raise(signal);
 }
 
-// The ending signals' numbers, one bit each (bit N-1 for signal N).
-static_assert(_NSIG - 1 <= 64, "a signal's number beyond the bits that hold it");
-
 }  // namespace
 
 void InstallSignalCleanup() {
@@ -128,6 +125,9 @@ void InstallSignalCleanup() {
         ::sigaction(signal, &action, nullptr);
     }
 }
+
+// EndingSignalsHeld keeps one bit for each signal's number.
+static_assert(_NSIG - 1 <= 64, "a signal's number beyond the bits that hold it");
 
 EndingSignalsHeld::EndingSignalsHeld() {
     const sigset_t held = EndingSignals();
