@@ -9,11 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "WindowsChild.h"
-#include "convert/AnsiNames.h"
-#include "convert/ConvertFile.h"
 #include "convert/format/PathNames.h"
-#include "convert/WideText.h"
 
 namespace tabulix {
 namespace {

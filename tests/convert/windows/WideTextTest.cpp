@@ -5,7 +5,7 @@
 #include <string>
 
 #include "convert/Errors.h"
-#include "convert/WideText.h"
+#include "convert/files/windows/WideText.h"
 
 namespace tabulix::test {
 namespace {
