@@ -37,7 +37,7 @@ struct Value {
 // The command line as typed, before any check of its meaning. CLI11 holds references into it.
 struct Given {
     std::string input;
-    Value output, width, name, lineEnds, header, size;
+    Value output, width, name, lineEnds, header, size, form;
     bool constant = false, check = false, extract = false;
 };
 
@@ -75,6 +75,14 @@ void Declare(CLI::App& app, Given& given) {
                                                     : "line ends must be crlf or lf, not \"" + value + "\"";
         }));
     valued("--header", given.header, "FILE", "also write a header declaring the array and its size");
+    valued("--form", given.form, "FORM",
+           "array (the default) or string: the bytes as one string literal, which\n"
+           "compilers read many times faster; width 1, the literal's zero kept")
+        ->check(Accepting([](const std::string& value) -> std::string {
+            return value == "array" || value == "string"
+                       ? ""
+                       : "form must be array or string, not \"" + value + "\"";
+        }));
     app.add_option("INPUT", given.input, "the file to convert; - reads standard input")
         ->type_name("")
         ->required();
@@ -141,7 +149,8 @@ ReadBack ReadBackOf(const Given& given) {
                                                               {given.name.Given(), "--name"},
                                                               {given.constant, "--const"},
                                                               {given.lineEnds.Given(), "--line-ends"},
-                                                              {given.header.Given(), "--header"}};
+                                                              {given.header.Given(), "--header"},
+                                                              {given.form.Given(), "--form"}};
     for (const auto& [isGiven, option] : conversionOptions)
         if (isGiven)
             throw UsageFault(std::string(option) + " does not go with " + (check ? "--check" : "--extract"));
@@ -194,12 +203,24 @@ void RefuseClashes(const Given& given, const Options& options) {
         throw UsageFault("the default OUTPUT is INPUT itself; give OUTPUT");
 }
 
+// The string form holds bytes: width 1, whatever the default, and no other width given.
+void SettleForm(const Given& given, Options& options) {
+    if (!given.form.Given() || given.form.text == "array")
+        return;
+    if (given.width.Given() && given.width.text != "1")
+        throw UsageFault("--form string writes one byte to an element: --width must be 1, not " +
+                         given.width.text);
+    options.form = ArrayForm::String;
+    options.width = ElementWidth::One;
+}
+
 Options ConversionOf(const Given& given) {
     if (given.size.Given())
         throw UsageFault("--size goes with --check or --extract only");
     Options options;
     options.input = given.input;
     options.width = SettleWidth(std::stoi(given.width.Given() ? given.width.text : "4"));  // 1, 2 or 4
+    SettleForm(given, options);
     options.constant = given.constant;
     options.lineEnd = given.lineEnds.text == "lf" ? LineEnd::Lf : LineEnd::CrLf;
     if (given.header.Given())

@@ -6,6 +6,7 @@
 #include <variant>
 
 #include "cli/ReadBack.h"
+#include "convert/format/ArrayWriter.h"
 #include "convert/format/ElementWidth.h"
 #include "convert/format/LineEnd.h"
 
@@ -20,6 +21,7 @@ struct Options {
     bool constant = false;
     LineEnd lineEnd = LineEnd::CrLf;
     std::optional<std::string> header;
+    ArrayForm form = ArrayForm::Array;  // --form; String has width One
 };
 
 // What the command line asks for, or the exit status when reading it ends the run: 0 after the help or

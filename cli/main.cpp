@@ -64,7 +64,8 @@ void WriteOutputs(const Options& options, ByteSource& input) {
     InStep(ShownOutput(outputPath), "cannot create the output", [&] { output.emplace(outputPath); });
     const std::uint64_t size = InStep(ShownOutput(outputPath), "cannot write the output", [&] {
         const ArrayHead head{.constant = options.constant,
-                             .declaredFirst = options.constant || options.header};
+                             .declaredFirst = options.constant || options.header,
+                             .form = options.form};
         const std::uint64_t count =
             WriteArraySource(output->Text(), input, options.width, name, head, options.lineEnd);
         output->Close();
@@ -73,8 +74,8 @@ void WriteOutputs(const Options& options, ByteSource& input) {
     if (header) {
         const std::string& path = *options.header;
         InStep(ShownOutput(path), "cannot write the header", [&] {
-            WriteArrayHeader(header->Text(), size, options.width, name, options.constant,
-                             HeaderGuard(name), options.lineEnd);
+            WriteArrayHeader(header->Text(), size, options.width, name, options.constant, HeaderGuard(name),
+                             options.lineEnd, options.form);
             header->Close();
         });
     }

@@ -1,6 +1,7 @@
 #pragma once
 // Reads an array text back: exactly the text the writer makes (ArrayWriter.h), at any width, with CR LF
-// or LF line ends, with or without the const word and the linkage lines before it. Anything else is
+// or LF line ends, with or without the const word and the linkage lines before it, and the string form
+// (StringForm.h) likewise. Anything else is
 // refused at the line and column where it first differs. The text is read in pieces as the elements are
 // asked for, so a caller that stops early reads no further.
 //
@@ -88,6 +89,17 @@ class ArrayReader {
     std::string IdentifierBefore(std::string_view end);
     void ReadHead();
     void ReadTextEnd();
+    // The string form's lines up to the literal's first, from its first pragma on.
+    void ReadStringHead();
+    // Its type word: "unsigned char" alone, const or not.
+    void ReadStringTypeWord();
+    // Decodes a whole literal line into out, StringBytesPerLine bytes, where the buffer holds one that
+    // is full and as written; returns whether it did.
+    bool DecodeStringLine(unsigned char* out);
+    // Reads what stands at the text in the literal: an opening quote, one escape (into out; returns 1)
+    // or a line's closing quote and what follows it.
+    std::size_t ReadStringStep(unsigned char* out);
+    std::size_t ReadString(unsigned char* out, std::size_t count);
     // Decodes whole rows, up to most elements, into out from where the text stands at a row's start,
     // as far as the buffer holds them and none differs; returns the elements decoded.
     std::size_t DecodeRows(unsigned char* out, std::size_t most);
@@ -109,6 +121,9 @@ class ArrayReader {
     std::uint64_t firstRowLine_ = 0;
     std::uint64_t elements_ = 0;
     bool ended_ = false;
+    // The string form: whether the text stands inside a line's quotes, and the bytes that line has had.
+    bool inStringLine_ = false;
+    std::size_t stringLineBytes_ = 0;
 };
 
 }  // namespace tabulix

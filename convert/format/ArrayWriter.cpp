@@ -11,6 +11,7 @@
 #include "convert/Errors.h"
 #include "convert/format/RowFormat.h"
 #include "convert/files/TextOutputFile.h"
+#include "convert/format/StringForm.h"
 
 namespace tabulix {
 
@@ -83,6 +84,55 @@ std::uint64_t WriteRows(Lines& line, TextOutputFile& out, ByteSource& input, Ele
     return count;
 }
 
+// The string form's literal lines after the definition's line, the bytes taken from input as they come;
+// returns their count. As in WriteRows, the last line ends the literal and is written differently, so up
+// to a line's bytes are held back from one piece to the next.
+std::uint64_t WriteStringLines(TextOutputFile& out, ByteSource& input, LineEnd lineEnd) {
+    const std::string_view end = LineEndText(lineEnd);
+    const std::size_t lineChars = FullStringLineChars(lineEnd);
+    static_assert(TextOutputFile::MinRoom >= FullStringLineChars(LineEnd::CrLf));
+    const auto writeLines = [&](const unsigned char* bytes, std::uint64_t lines) {
+        while (lines > 0) {
+            const std::span<char> room = out.Room();
+            const std::uint64_t n = std::min<std::uint64_t>(lines, room.size() / lineChars);
+            char* at = room.data();
+            for (std::uint64_t i = 0; i < n; ++i, bytes += StringBytesPerLine) {
+                at = FormatStringLine(at, bytes, StringBytesPerLine);
+                at = std::copy(end.begin(), end.end(), at);
+            }
+            out.Wrote(static_cast<std::size_t>(at - room.data()));
+            lines -= n;
+        }
+    };
+
+    unsigned char held[StringBytesPerLine];
+    std::size_t heldSize = 0;
+    std::uint64_t count = 0;
+    for (std::span<const unsigned char> piece; !(piece = input.Next()).empty();) {
+        count += piece.size();
+        if (heldSize > 0) {
+            const std::size_t taken = std::min(StringBytesPerLine - heldSize, piece.size());
+            std::memcpy(held + heldSize, piece.data(), taken);
+            heldSize += taken;
+            piece = piece.subspan(taken);
+            if (piece.empty())
+                continue;
+            writeLines(held, 1);
+        }
+        const std::uint64_t lines = (piece.size() - 1) / StringBytesPerLine;
+        writeLines(piece.data(), lines);
+        heldSize = piece.size() - static_cast<std::size_t>(lines) * StringBytesPerLine;
+        std::memcpy(held, piece.data() + lines * StringBytesPerLine, heldSize);
+        out.Flow();
+    }
+    char last[FullStringLineChars(LineEnd::CrLf) + 1];
+    char* at = FormatStringLine(last, held, heldSize);
+    *at++ = ';';
+    at = std::copy(end.begin(), end.end(), at);
+    out.Write(last, static_cast<std::size_t>(at - last));
+    return count;
+}
+
 // "extern", the qualified type word, the identifier and the bounds, then ";".
 void WriteExternDeclaration(Lines& line, ElementWidth width, std::string_view identifier, bool constant,
                             std::string_view bounds) {
@@ -114,6 +164,19 @@ void WriteTargetCheck(Lines& line, ElementWidth width, std::string_view identifi
     line({"#endif"});
 }
 
+// The string form's whole text: the pragmas around the declarations and the literal.
+std::uint64_t WriteStringSource(Lines& line, TextOutputFile& out, ByteSource& input,
+                                std::string_view identifier, const ArrayHead& head, LineEnd lineEnd) {
+    line({StringPragmaPush});
+    line({StringPragmaIgnored});
+    if (head.declaredFirst)
+        WriteLinkageDeclaration(line, ElementWidth::One, identifier, head.constant);
+    line({head.constant ? "const " : "", TypeWord(ElementWidth::One), identifier, StringDefinitionEnd});
+    const std::uint64_t count = WriteStringLines(out, input, lineEnd);
+    line({StringPragmaPop});
+    return count;
+}
+
 }  // namespace
 
 std::string_view TypeWord(ElementWidth width) noexcept {
@@ -131,6 +194,8 @@ std::string_view TypeWord(ElementWidth width) noexcept {
 std::uint64_t WriteArraySource(TextOutputFile& out, ByteSource& input, ElementWidth width,
                                std::string_view identifier, const ArrayHead& head, LineEnd lineEnd) {
     Lines line(out, lineEnd);
+    if (head.form == ArrayForm::String)
+        return WriteStringSource(line, out, input, identifier, head, lineEnd);
     if (head.declaredFirst)
         WriteLinkageDeclaration(line, width, identifier, head.constant);
     line({head.constant ? "const " : "", TypeWord(width), identifier, "[]={"});
@@ -150,7 +215,8 @@ std::uint64_t ElementCount(std::uint64_t count, ElementWidth width) noexcept {
 }
 
 void WriteArrayHeader(TextOutputFile& out, std::uint64_t count, ElementWidth width,
-                      std::string_view identifier, bool constant, std::string_view guard, LineEnd lineEnd) {
+                      std::string_view identifier, bool constant, std::string_view guard, LineEnd lineEnd,
+                      ArrayForm form) {
     Lines line(out, lineEnd);
     line({"#ifndef ", guard});
     line({"#define ", guard});
@@ -164,7 +230,10 @@ void WriteArrayHeader(TextOutputFile& out, std::uint64_t count, ElementWidth wid
     line({"#endif"});
     // Appended rather than "[" + ...: gcc 12 warns falsely (-Wrestrict) on that form at -O2.
     std::string bounds = "[";
-    bounds += std::to_string(ElementCount(count, width));
+    if (form == ArrayForm::String)
+        bounds += sizeName + "_SIZE + 1";
+    else
+        bounds += std::to_string(ElementCount(count, width));
     bounds += ']';
     WriteExternDeclaration(line, width, identifier, constant, bounds);
     line({"#ifdef __cplusplus"});

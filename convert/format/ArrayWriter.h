@@ -21,6 +21,10 @@ class TextOutputFile;
 // short\t" or "unsigned int\t".
 std::string_view TypeWord(ElementWidth width) noexcept;
 
+// How the bytes are written: as the window's element rows, or as one string literal (StringForm.h), at
+// width 1 only.
+enum class ArrayForm { Array, String };
+
 // What may stand before the element rows besides the window's first line. The defaults keep that line
 // alone; the rows never change.
 struct ArrayHead {
@@ -30,12 +34,14 @@ struct ArrayHead {
     // files alike, whichever language compiles it (in C++ a const array at namespace scope would
     // otherwise stay inside its own file).
     bool declaredFirst = false;
+    // The string form: the same declarations, the pragmas around them and the literal for the rows.
+    ArrayForm form = ArrayForm::Array;
 };
 
 // Writes the array source for the bytes input hands out, at the width under the identifier, and returns
 // their count; the text is written as they come, in one pass. Missing high bytes of a last partial
 // element are 0. An empty input gives the first line and "};". Every line ends in lineEnd; the window's
-// is CR LF.
+// is CR LF. In the string form (head.form) width must be One.
 std::uint64_t WriteArraySource(TextOutputFile& out, ByteSource& input, ElementWidth width,
                                std::string_view identifier, const ArrayHead& head = {},
                                LineEnd lineEnd = LineEnd::CrLf);
@@ -51,9 +57,10 @@ std::uint64_t ElementCount(std::uint64_t count, ElementWidth width) noexcept;
 // and C linkage, for C and C++, inside an include guard of the given name, and defines the input's size
 // in bytes as the identifier in upper case with "_SIZE" ("logo" gives LOGO_SIZE), a plain integer
 // constant. At widths 2 and 4 it stops the compilation with #error where unsigned short or unsigned int
-// is too narrow for the elements. Lines end in lineEnd, like the array source's.
+// is too narrow for the elements. Lines end in lineEnd, like the array source's. For the string form the
+// array is declared [NAME_SIZE + 1], the literal's zero counted.
 void WriteArrayHeader(TextOutputFile& out, std::uint64_t count, ElementWidth width,
                       std::string_view identifier, bool constant, std::string_view guard,
-                      LineEnd lineEnd = LineEnd::CrLf);
+                      LineEnd lineEnd = LineEnd::CrLf, ArrayForm form = ArrayForm::Array);
 
 }  // namespace tabulix
