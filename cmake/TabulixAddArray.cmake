@@ -1,13 +1,21 @@
-# tabulix_add_array(<target> <input> [WIDTH 1|2|4] [NAME <name>] [CONST] [LINE_ENDS crlf|lf])
+# tabulix_add_array(<target> <input> [FORM array|string] [WIDTH 1|2|4] [NAME <name>] [CONST]
+#                   [LINE_ENDS lf|crlf])
 #
 # Embeds <input> (relative to the calling folder's sources) in <target>: at build time tabulix-convert
 # writes <name>.c (<name>.cpp where <target>'s folder compiles no C), the array's source, and <name>.h,
 # its declaration with the element count, into a folder of the build tree that goes on <target>'s
 # include path, so `#include "<name>.h"` works. Both are made again whenever <input> or the converter
-# changes, or one of them is missing; one whose text stays the same keeps its time, so that with Ninja, Ninja Multi-Config and
-# Makefiles alike only what the change touches is compiled again. NAME defaults to <input>'s file name made into a C identifier (as string(MAKE_C_IDENTIFIER)
-# does); two inputs of one file name in one target need a NAME each but one. WIDTH defaults to 4; CONST
-# declares the array const; LINE_ENDS (default crlf, the window's) says how the lines of both end. The array has C linkage, so C and C++ files use it alike. The folder is on
+# changes, or one of them is missing; one whose text stays the same keeps its time, so that with Ninja,
+# Ninja Multi-Config and Makefiles alike only what the change touches is compiled again. NAME defaults
+# to <input>'s file name made into a C identifier (as string(MAKE_C_IDENTIFIER) does); two inputs of one
+# file name in one target need a NAME each but one.
+#
+# The defaults suit a build rather than the window: WIDTH 1 (sizeof the array is the file's size) and
+# LINE_ENDS lf (no CR in generated text); the command line's own defaults stay width 4 and CR LF. FORM
+# string writes the bytes as one string literal, which compilers read many times faster than the array
+# (for inputs of megabytes); the array then has the file's size + 1 elements, the literal's zero last,
+# and WIDTH can only be 1. MSVC refuses string literals over 64 KiB: keep FORM array for it. CONST
+# declares the array const. The array has C linkage, so C and C++ files use it alike. The folder is on
 # the include path of <target> and of what links it (inside this build), ahead of the system's: a NAME
 # such as "time" would hide <time.h>.
 #
@@ -15,7 +23,7 @@
 # add_subdirectory() or FetchContent, also to a project that cross-compiles (the converter is then one
 # of the build machine's).
 function(tabulix_add_array target input)
-    cmake_parse_arguments(PARSE_ARGV 2 arg "CONST" "WIDTH;NAME;LINE_ENDS" "")
+    cmake_parse_arguments(PARSE_ARGV 2 arg "CONST" "WIDTH;NAME;LINE_ENDS;FORM" "")
     if(arg_UNPARSED_ARGUMENTS OR arg_KEYWORDS_MISSING_VALUES)
         message(FATAL_ERROR "tabulix_add_array: unexpected or incomplete arguments: "
                             "${arg_UNPARSED_ARGUMENTS}${arg_KEYWORDS_MISSING_VALUES}")
@@ -23,13 +31,26 @@ function(tabulix_add_array target input)
     if(NOT TARGET "${target}")
         message(FATAL_ERROR "tabulix_add_array: \"${target}\" is not a target")
     endif()
+    set(form_option)
+    if(DEFINED arg_FORM)
+        if(NOT arg_FORM MATCHES "^(array|string)$")
+            message(FATAL_ERROR "tabulix_add_array: FORM must be array or string, not \"${arg_FORM}\"")
+        endif()
+        if(arg_FORM STREQUAL "string")
+            if(DEFINED arg_WIDTH AND NOT arg_WIDTH STREQUAL "1")
+                message(FATAL_ERROR "tabulix_add_array: FORM string holds one byte to an element; "
+                                    "WIDTH must be 1, not \"${arg_WIDTH}\"")
+            endif()
+            set(form_option --form string)
+        endif()
+    endif()
     if(NOT DEFINED arg_WIDTH)
-        set(arg_WIDTH 4)
+        set(arg_WIDTH 1)
     elseif(NOT arg_WIDTH MATCHES "^[124]$")
         message(FATAL_ERROR "tabulix_add_array: WIDTH must be 1, 2 or 4, not \"${arg_WIDTH}\"")
     endif()
     if(NOT DEFINED arg_LINE_ENDS)
-        set(arg_LINE_ENDS crlf)
+        set(arg_LINE_ENDS lf)
     elseif(NOT arg_LINE_ENDS MATCHES "^(crlf|lf)$")
         message(FATAL_ERROR "tabulix_add_array: LINE_ENDS must be crlf or lf, not \"${arg_LINE_ENDS}\"")
     endif()
@@ -82,7 +103,7 @@ function(tabulix_add_array target input)
     add_custom_command(
         OUTPUT "${stamp}"
         BYPRODUCTS "${source}" "${header}"
-        COMMAND Tabulix::tabulix-convert --width ${arg_WIDTH} --name ${arg_NAME} ${const_option}
+        COMMAND Tabulix::tabulix-convert ${form_option} --width ${arg_WIDTH} --name ${arg_NAME} ${const_option}
                 --line-ends ${arg_LINE_ENDS}
                 --header "${header}" "${input_path}" "${source}"
         COMMAND "${CMAKE_COMMAND}" -E touch "${stamp}"

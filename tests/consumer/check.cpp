@@ -6,6 +6,7 @@
 #include <string>
 
 #include "blob.h"
+#include "data_text.h"
 
 int main(int argc, char** argv) {
     if (argc != 2)
@@ -16,6 +17,13 @@ int main(int argc, char** argv) {
         !std::equal(bytes.begin(), bytes.end(), std::begin(blob),
                     [](char a, unsigned char b) { return static_cast<unsigned char>(a) == b; })) {
         std::cerr << "blob differs from " << argv[1] << "\n";
+        return 1;
+    }
+    // The string form: the literal's zero after the bytes.
+    if (sizeof data_text != bytes.size() + 1 || DATA_TEXT_SIZE != bytes.size() || data_text[bytes.size()] != 0 ||
+        !std::equal(bytes.begin(), bytes.end(), std::begin(data_text),
+                    [](char a, unsigned char b) { return static_cast<unsigned char>(a) == b; })) {
+        std::cerr << "data_text differs from " << argv[1] << "\n";
         return 1;
     }
     return 0;
