@@ -108,6 +108,38 @@ TEST(ArrayReader, ReadsBackEveryFormTheWriterMakes) {
     }
 }
 
+TEST(ArrayReader, ReadsBackTheStringForm) {
+    const ArrayHead heads[] = {{.form = ArrayForm::String},
+                               {.constant = true, .form = ArrayForm::String},
+                               {.declaredFirst = true, .form = ArrayForm::String},
+                               {.constant = true, .declaredFirst = true, .form = ArrayForm::String}};
+    for (const LineEnd lineEnd : {LineEnd::CrLf, LineEnd::Lf}) {
+        for (const ArrayHead& head : heads) {
+            // Around one and two full lines of 32 bytes.
+            for (const int size : {0, 1, 2, 31, 32, 33, 63, 64, 65, 1000}) {
+                const std::string bytes = RandomBytes(static_cast<std::size_t>(size), size + 7);
+                const std::string text = WrittenText(bytes, ElementWidth::One, "blob", head, lineEnd);
+                SCOPED_TRACE(text);
+                for (const auto& [piece, count] :
+                     {std::pair{std::size_t{1}, std::size_t{3}}, std::pair{std::size_t{7}, std::size_t{1}},
+                      std::pair{std::size_t{13}, std::size_t{64}}, std::pair{text.size(), std::size_t{64}}}) {
+                    const Decoded decoded = ReadAll(text, piece, FastestRowDecoding(), count);
+                    EXPECT_EQ(decoded.bytes, bytes);
+                    EXPECT_EQ(decoded.text.width, ElementWidth::One);
+                    EXPECT_EQ(decoded.text.head.form, ArrayForm::String);
+                    EXPECT_EQ(decoded.text.identifier, "blob");
+                    EXPECT_EQ(decoded.text.head.constant, head.constant);
+                    EXPECT_EQ(decoded.text.head.declaredFirst, head.declaredFirst);
+                    EXPECT_EQ(decoded.text.lineEnd, lineEnd);
+                    // The literal's last line, before the closing pragma.
+                    EXPECT_EQ(decoded.endLine,
+                              static_cast<std::uint64_t>(std::count(text.begin(), text.end(), '\n')) - 1);
+                }
+            }
+        }
+    }
+}
+
 TEST(ArrayReader, ReadsTheWindowsFilesWithAnyIdentifier) {
     TempDir dir;
     const std::string bytes = RandomBytes(1000, 3);
@@ -151,6 +183,17 @@ const std::string Linkage =
     "#ifdef __cplusplus\r\nextern \"C\" const unsigned short\tx[];\r\n#else\r\n"
     "extern const unsigned short\tx[];\r\n#endif\r\n";
 const std::string Row1 = "0x00,0x01,0x02,0x03,0x04,0x05,0x06,0x07,\r\n";
+const std::string StringHead =
+    "#pragma GCC diagnostic push\r\n#pragma GCC diagnostic ignored \"-Woverlength-strings\"\r\n"
+    "unsigned char\tx[]=\r\n";
+const std::string StringPop = "#pragma GCC diagnostic pop\r\n";
+// A full line of the string form: 32 escapes.
+std::string StringLine() {
+    std::string line = "\"";
+    for (int i = 0; i < 32; ++i)
+        line += "\\x41";
+    return line + "\"";
+}
 
 INSTANTIATE_TEST_SUITE_P(
     , ArrayReaderRefuses,
@@ -205,7 +248,39 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"LinkageLf", "#ifdef __cplusplus\nextern \"C\" unsigned char\tx[];\r\n", 2, 30,
                     "expected LF"},
         RefusedCase{"Comment", "/* x */\r\n" + Head1 + "};\r\n", 1, 1,
-                    R"(expected "unsigned", "const" or "#ifdef __cplusplus")"}),
+                    R"(expected "unsigned", "const" or "#ifdef __cplusplus")"},
+        RefusedCase{"StringOtherPragma", "#pragma once\r\n", 1, 9,
+                    R"(expected "#pragma GCC diagnostic push")"},
+        RefusedCase{
+            "StringOtherType",
+            "#pragma GCC diagnostic push\r\n#pragma GCC diagnostic ignored \"-Woverlength-strings\"\r\n"
+            "unsigned short\tx[]=\r\n\"\";\r\n" +
+                StringPop,
+            3, 10, R"(expected "unsigned char\t")"},
+        RefusedCase{"StringBrace", StringHead.substr(0, StringHead.size() - 2) + "{\r\n", 3, 20,
+                    R"(expected "[]=" at the end of the line)"},
+        RefusedCase{"StringRawByte", StringHead + "\"\\x41A\";\r\n" + StringPop, 4, 6,
+                    R"(expected "\x" or "\"")"},
+        RefusedCase{"StringLowerCase", StringHead + "\"\\x4a\";\r\n" + StringPop, 4, 5,
+                    "expected an upper-case hexadecimal digit"},
+        RefusedCase{"StringOctal", StringHead + "\"\\101\";\r\n" + StringPop, 4, 3, R"(expected "x")"},
+        RefusedCase{"StringShortEscape", StringHead + "\"\\x4\";\r\n" + StringPop, 4, 5,
+                    "expected an upper-case hexadecimal digit"},
+        RefusedCase{"StringShortLineGoesOn", StringHead + "\"\\x41\"\r\n\"\\x42\";\r\n" + StringPop, 4, 7,
+                    R"(expected ";")"},
+        RefusedCase{"StringLongLine", StringHead + StringLine().substr(0, 129) + "\\x41\";\r\n" + StringPop,
+                    4, 130, R"(expected "\"")"},
+        RefusedCase{"StringEmptyLastLine", StringHead + StringLine() + "\r\n\"\";\r\n" + StringPop, 5, 2,
+                    R"(expected "\x")"},
+        RefusedCase{"StringNoQuote", StringHead + "\\x41;\r\n" + StringPop, 4, 1, R"(expected "\"")"},
+        RefusedCase{"StringNoPop", StringHead + "\"\\x41\";\r\n", 5, 1,
+                    R"(expected "#pragma GCC diagnostic pop")"},
+        RefusedCase{"StringAfterPop", StringHead + "\"\\x41\";\r\n" + StringPop + "x", 6, 1,
+                    "expected the end of the text"},
+        RefusedCase{
+            "StringLfThenCrLf",
+            "#pragma GCC diagnostic push\n#pragma GCC diagnostic ignored \"-Woverlength-strings\"\r\n", 2, 54,
+            "expected LF"}),
     [](const testing::TestParamInfo<RefusedCase>& info) { return std::string(info.param.name); });
 
 TEST(ArrayReader, ReadsNoFurtherThanTheElementsAskedFor) {
