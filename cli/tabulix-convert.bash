@@ -17,6 +17,10 @@ _tabulix_convert()
             COMPREPLY=($(compgen -W 'crlf lf' -- "$cur"))
             return
             ;;
+        --form)
+            COMPREPLY=($(compgen -W 'array string' -- "$cur"))
+            return
+            ;;
         --header)
             _filedir
             return
@@ -29,7 +33,7 @@ _tabulix_convert()
 
     if [[ $cur == -* ]]; then
         # Reading an array back takes no conversion options.
-        local options='--width --name --const --line-ends --header --check --extract --help --version'
+        local options='--width --name --const --line-ends --header --form --check --extract --help --version'
         if [[ " ${words[*]} " == *" --check "* || " ${words[*]} " == *" --extract "* ]]; then
             options='--size --help'
         fi

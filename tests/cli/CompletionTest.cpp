@@ -60,7 +60,7 @@ INSTANTIATE_TEST_SUITE_P(
         CompletionCase{
             "AllOptions",
             {"-"},
-            "--check\n--const\n--extract\n--header\n--help\n--line-ends\n--name\n--version\n--width\n"},
+            "--check\n--const\n--extract\n--form\n--header\n--help\n--line-ends\n--name\n--version\n--width\n"},
         CompletionCase{"NoConversionOptionsWithCheck", {"--check", "-"}, "--help\n--size\n"},
         CompletionCase{"SizeWithExtract", {"--extract", "logo.png", "-"}, "--help\n--size\n"},
         CompletionCase{"NoGuessForASize", {"--extract", "--size", ""}, "\n"},
@@ -68,6 +68,7 @@ INSTANTIATE_TEST_SUITE_P(
         CompletionCase{"Widths", {"-w", ""}, "1\n2\n4\n"},
         CompletionCase{"LineEnds", {"--line-ends", ""}, "crlf\nlf\n"},
         CompletionCase{"LineEndsAfterEquals", {"--line-ends=l"}, "lf\n"},
+        CompletionCase{"Forms", {"--form", ""}, "array\nstring\n"},
         CompletionCase{"NoGuessForAName", {"--name", ""}, "\n"},
         CompletionCase{"FilesForTheHeader", {"--header", "logo."}, "logo.h\nlogo.png\n"},
         CompletionCase{"FilesForOperands", {"--const", "lo"}, "logo.h\nlogo.png\n"}),
