@@ -37,7 +37,7 @@ TEST(StringForm, WritesExactText) {
     } cases[] = {
         {"", {}, Push + "unsigned char\tx[]=\r\n\"\";\r\n" + Pop},
         // Printable bytes, a backslash, a quote, "??=" and a digit after an escape: escapes all.
-        {"a\\\"??=1", {}, Push + "unsigned char\tx[]=\r\n\"\\x61\\x5C\\x22\\x3F\\x3F\\x3D\\x31\";\r\n" + Pop},
+        {"a\\\"?\?=1", {}, Push + "unsigned char\tx[]=\r\n\"\\x61\\x5C\\x22\\x3F\\x3F\\x3D\\x31\";\r\n" + Pop},
         {Sequence(32), {}, Push + "unsigned char\tx[]=\r\n" + line32 + ";\r\n" + Pop},
         {Sequence(33),
          {"--width", "1"},
