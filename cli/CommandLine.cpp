@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 
 #include <unistd.h>
+#include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <optional>
@@ -39,11 +40,37 @@ struct Given {
     std::string input;
     Value output, width, name, lineEnds, header, size, form;
     bool constant = false, check = false, extract = false;
+    // The array's own options: --static, --char, --zero-terminated, --rows-only, --align.
+    bool internal = false, chars = false, zeroTerminated = false, rowsOnly = false;
+    Value align;
 };
+
+// The largest --align: what an ELF object file holds (gcc refuses more for a static object).
+constexpr std::uint64_t MaxAlignment = std::uint64_t{1} << 28;
 
 // A check of one option's value: fault says why a value is refused, or returns "" for one it takes.
 CLI::Validator Accepting(std::function<std::string(const std::string&)> fault) {
     return CLI::Validator([fault = std::move(fault)](std::string& value) { return fault(value); }, "", "");
+}
+
+// --static, --char, --zero-terminated, --rows-only and --align, as Declare lists them.
+template <typename Valued>
+void DeclareArrayOptions(CLI::App& app, Given& given, const Valued& valued) {
+    app.add_flag("--static", given.internal, "make the array static, for text included into one file");
+    app.add_flag("--char", given.chars, "elements of type char, written as '\\xHH' (width 1)");
+    app.add_flag("--zero-terminated", given.zeroTerminated,
+                 "a zero byte after the bytes, counted by no size (width 1)");
+    app.add_flag("--rows-only", given.rowsOnly, "only the element lines, for an initializer of one's own");
+    valued("--align", given.align, "N", "align the array to N bytes, a power of two")
+        ->check(Accepting([](const std::string& value) -> std::string {
+            const bool digits = !value.empty() && value.size() <= 9 &&
+                                value.find_first_not_of("0123456789") == std::string::npos;
+            const std::uint64_t n = digits ? std::stoull(value) : 0;
+            return n != 0 && (n & (n - 1)) == 0 && n <= MaxAlignment && value[0] != '0'
+                       ? ""
+                       : "alignment must be a power of two from 1 to " + std::to_string(MaxAlignment) +
+                             ", not \"" + value + "\"";
+        }));
 }
 
 // The options, their help and the checks of single values, in the order --help lists them.
@@ -83,6 +110,7 @@ void Declare(CLI::App& app, Given& given) {
                        ? ""
                        : "form must be array or string, not \"" + value + "\"";
         }));
+    DeclareArrayOptions(app, given, valued);
     app.add_option("INPUT", given.input, "the file to convert; - reads standard input")
         ->type_name("")
         ->required();
@@ -150,7 +178,12 @@ ReadBack ReadBackOf(const Given& given) {
                                                               {given.constant, "--const"},
                                                               {given.lineEnds.Given(), "--line-ends"},
                                                               {given.header.Given(), "--header"},
-                                                              {given.form.Given(), "--form"}};
+                                                              {given.form.Given(), "--form"},
+                                                              {given.internal, "--static"},
+                                                              {given.chars, "--char"},
+                                                              {given.zeroTerminated, "--zero-terminated"},
+                                                              {given.rowsOnly, "--rows-only"},
+                                                              {given.align.Given(), "--align"}};
     for (const auto& [isGiven, option] : conversionOptions)
         if (isGiven)
             throw UsageFault(std::string(option) + " does not go with " + (check ? "--check" : "--extract"));
@@ -214,6 +247,47 @@ void SettleForm(const Given& given, Options& options) {
     options.width = ElementWidth::One;
 }
 
+// The array's own options into options, refusing the combinations that make no sense; the width they
+// imply. Before the array's name is taken: the rows alone need none.
+void ArrayOptionsOf(const Given& given, Options& options) {
+    if (given.rowsOnly) {
+        const std::pair<bool, const char*> declaring[] = {{given.header.Given(), "--header"},
+                                                          {given.internal, "--static"},
+                                                          {given.align.Given(), "--align"},
+                                                          {given.constant, "--const"},
+                                                          {given.name.Given(), "--name"}};
+        for (const auto& [isGiven, option] : declaring)
+            if (isGiven)
+                throw UsageFault("--rows-only does not go with " + std::string(option) +
+                                 ": the rows alone have no declaration");
+    }
+    if (given.internal && given.header.Given())
+        throw UsageFault(
+            "--static does not go with --header: the header's extern declaration and a static definition "
+            "clash");
+    // Both are of bytes: they imply width 1, and refuse another.
+    for (const auto& [isGiven, option] :
+         {std::pair{given.chars, "--char"}, std::pair{given.zeroTerminated, "--zero-terminated"}}) {
+        if (!isGiven)
+            continue;
+        if (given.width.Given() && given.width.text != "1")
+            throw UsageFault(std::string(option) + " does not go with --width " + given.width.text +
+                             ": it is for elements of one byte");
+        options.width = ElementWidth::One;
+    }
+    options.internal = given.internal;
+    options.charElements = given.chars;
+    options.zeroTerminated = given.zeroTerminated;
+    options.rowsOnly = given.rowsOnly;
+    if (given.align.Given()) {
+        options.alignment = static_cast<std::uint32_t>(std::stoul(given.align.text));  // as checked
+        // C and C++ refuse an alignment below the element type's own.
+        if (options.alignment < static_cast<std::uint32_t>(Bytes(options.width)))
+            throw UsageFault("--align " + given.align.text + " is less than the " +
+                             std::to_string(Bytes(options.width)) + " bytes of an element");
+    }
+}
+
 Options ConversionOf(const Given& given) {
     if (given.size.Given())
         throw UsageFault("--size goes with --check or --extract only");
@@ -225,6 +299,7 @@ Options ConversionOf(const Given& given) {
     options.lineEnd = given.lineEnds.text == "lf" ? LineEnd::Lf : LineEnd::CrLf;
     if (given.header.Given())
         options.header = given.header.text;
+    ArrayOptionsOf(given, options);
     RefuseDeviceName(options.input);
     if (given.output.Given()) {
         options.output = given.output.text;
@@ -237,7 +312,8 @@ Options ConversionOf(const Given& given) {
     }
     if (options.header)
         RefuseDeviceName(*options.header);
-    options.name = ArrayNameOf(given, options.output);
+    if (!options.rowsOnly)
+        options.name = ArrayNameOf(given, options.output);
     RefuseClashes(given, options);
     return options;
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The command line read into what the run is to do: a conversion, a reading back, or nothing more.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <variant>
@@ -22,6 +23,12 @@ struct Options {
     LineEnd lineEnd = LineEnd::CrLf;
     std::optional<std::string> header;
     ArrayForm form = ArrayForm::Array;  // --form; String has width One
+    // --static, --char, --zero-terminated, --rows-only and --align.
+    bool internal = false;
+    bool charElements = false;
+    bool zeroTerminated = false;
+    bool rowsOnly = false;
+    std::uint32_t alignment = 0;  // none
 };
 
 // What the command line asks for, or the exit status when reading it ends the run: 0 after the help or

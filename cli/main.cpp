@@ -50,6 +50,19 @@ class ToldInput final : public ByteSource {
     std::string shown_;
 };
 
+// What the options put around and into the rows. A static array needs no declaration first: it links
+// from no other file.
+ArrayHead HeadOf(const Options& options) {
+    return {.constant = options.constant,
+            .declaredFirst = (options.constant || options.header) && !options.internal,
+            .form = options.form,
+            .internal = options.internal,
+            .charElements = options.charElements,
+            .zeroTerminated = options.zeroTerminated,
+            .rowsOnly = options.rowsOnly,
+            .alignment = options.alignment};
+}
+
 void WriteOutputs(const Options& options, ByteSource& input) {
     const std::string& outputPath = options.output;
     const std::string& name = options.name;
@@ -63,19 +76,16 @@ void WriteOutputs(const Options& options, ByteSource& input) {
     std::optional<cli::OutputFile> output;
     InStep(ShownOutput(outputPath), "cannot create the output", [&] { output.emplace(outputPath); });
     const std::uint64_t size = InStep(ShownOutput(outputPath), "cannot write the output", [&] {
-        const ArrayHead head{.constant = options.constant,
-                             .declaredFirst = options.constant || options.header,
-                             .form = options.form};
         const std::uint64_t count =
-            WriteArraySource(output->Text(), input, options.width, name, head, options.lineEnd);
+            WriteArraySource(output->Text(), input, options.width, name, HeadOf(options), options.lineEnd);
         output->Close();
         return count;
     });
     if (header) {
         const std::string& path = *options.header;
         InStep(ShownOutput(path), "cannot write the header", [&] {
-            WriteArrayHeader(header->Text(), size, options.width, name, options.constant, HeaderGuard(name),
-                             options.lineEnd, options.form);
+            WriteArrayHeader(header->Text(), size, options.width, name, HeadOf(options), HeaderGuard(name),
+                             options.lineEnd);
             header->Close();
         });
     }

@@ -1,6 +1,7 @@
 #include "convert/format/ArrayReader.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <utility>
 
@@ -53,7 +54,9 @@ ArrayReader::ArrayReader(ReadText read, RowDecoding rows)
     at_ = end_ = buffer_.get();
     std::memset(buffer_.get(), 0, Slack);
     ReadHead();
-    decodeRows_ = RowDecoderFor(text_.width, text_.lineEnd, rows);
+    // Rows of char elements are read one element at a time.
+    if (!text_.head.charElements)
+        decodeRows_ = RowDecoderFor(text_.width, text_.lineEnd, rows);
 }
 
 std::size_t ArrayReader::Fill(std::size_t want) {
@@ -127,10 +130,20 @@ std::string ArrayReader::RestOfLine(std::size_t most) {
     return line;
 }
 
-void ArrayReader::ReadTypeWord() {
-    if (Fill(1) > 0 && *at_ == 'c') {
+void ArrayReader::ReadTypeWord(bool internal) {
+    if (internal && Fill(1) > 0 && *at_ == 's') {
+        Expect("static ");
+        text_.head.internal = true;
+    }
+    if (Fill(2) > 0 && at_[0] == 'c' && at_[1] == 'o') {
         Expect("const ");
         text_.head.constant = true;
+    }
+    if (Fill(1) > 0 && *at_ == 'c') {
+        Expect("char\t");
+        text_.head.charElements = true;
+        text_.width = ElementWidth::One;
+        return;
     }
     Expect("unsigned ");
     Fill(1);
@@ -149,6 +162,70 @@ void ArrayReader::ReadTypeWord() {
     }
     // The rest of the writer's type word, "unsigned " read above.
     Expect(TypeWord(text_.width).substr(std::string_view("unsigned ").size()));
+}
+
+void ArrayReader::ReadAlignedDefinition(bool declared) {
+    Expect("alignas(");
+    std::string digits;
+    while (digits.size() < 10 && Fill(1) > 0 && *at_ >= '0' && *at_ <= '9')
+        digits += *at_++;
+    const std::uint64_t alignment = digits.empty() ? 0 : std::stoull(digits);
+    // As the writer writes it: a power of two, in its plainest digits.
+    if (alignment == 0 || (alignment & (alignment - 1)) != 0 || alignment > UINT32_MAX || digits[0] == '0')
+        Refuse(at_ - digits.size(), "a power of two");
+    text_.head.alignment = static_cast<std::uint32_t>(alignment);
+    Expect(") ");
+    const std::string_view end = "[]={";
+    const auto declaration = [&] {
+        return std::string(text_.head.constant ? "const " : "") +
+               std::string(TypeWord(text_.width, text_.head)) + text_.identifier + std::string(end);
+    };
+    // After the linkage lines all but the alignment is known; a static array has none.
+    if (declared) {
+        Expect(declaration());
+    } else {
+        ReadTypeWord(true);
+        text_.identifier = IdentifierBefore(end);
+    }
+    ExpectLineEnd();
+    const std::string lead = text_.head.internal ? "static " : "";
+    for (const std::string& line :
+         {std::string("#else"), lead + "_Alignas(" + digits + ") " + declaration(), std::string("#endif")}) {
+        Expect(line);
+        ExpectLineEnd();
+    }
+}
+
+void ArrayReader::ReadRowsOnlyHead() {
+    text_.head.rowsOnly = true;
+    // A row is no longer than this; its line end decides the text's.
+    const std::size_t have = Fill(FullRowChars(ElementWidth::Four) + 2);
+    const std::string_view start(at_, have);
+    const std::size_t lineEnd = start.find_first_of("\r\n");
+    text_.lineEnd = lineEnd != std::string_view::npos && start[lineEnd] == '\n' ? LineEnd::Lf : LineEnd::CrLf;
+    if (at_[0] == '\'') {
+        text_.head.charElements = true;
+        text_.width = ElementWidth::One;
+        return;
+    }
+    // The first element's digits tell the width; one of other digits is refused as it is read.
+    std::size_t digits = 0;
+    if (at_[1] == 'x')
+        while (digits < 8 && HexDigitValues[static_cast<unsigned char>(at_[2 + digits])] <= 15)
+            ++digits;
+    text_.width = digits >= 8 ? ElementWidth::Four : digits >= 4 ? ElementWidth::Two : ElementWidth::One;
+}
+
+void ArrayReader::ReadTerminator(const char* at) {
+    const char* p = at + 1;
+    if (!text_.head.rowsOnly) {
+        if (p[1] != ';')
+            Refuse(p + 1, "\"};\"");
+        p += 2;
+    }
+    at_ = LineEndAfter(p);
+    text_.head.zeroTerminated = true;
+    ReadTextEnd();
 }
 
 std::string ArrayReader::IdentifierBefore(std::string_view end) {
@@ -170,25 +247,41 @@ void ArrayReader::ReadHead() {
         return;
     }
     if (Fill(1) > 0 && *at_ == '#') {
-        // The linkage lines: everything after the first declaration's identifier is known from it.
         Expect("#ifdef __cplusplus");
         FirstLineEnd();
-        Expect("extern \"C\" ");
-        ReadTypeWord();
-        text_.identifier = IdentifierBefore("[];");
-        ExpectLineEnd();
-        text_.head.declaredFirst = true;
-        const std::string declared = std::string(text_.head.constant ? "const " : "") +
-                                     std::string(TypeWord(text_.width)) + text_.identifier;
-        for (const std::string& line :
-             {std::string("#else"), "extern " + declared + "[];", std::string("#endif"), declared + "[]={"}) {
-            Expect(line);
+        if (Fill(1) > 0 && *at_ == 'a') {
+            ReadAlignedDefinition(false);
+        } else {
+            // The linkage lines: everything after the first declaration's identifier is known from it.
+            Expect("extern \"C\" ");
+            ReadTypeWord();
+            text_.identifier = IdentifierBefore("[];");
             ExpectLineEnd();
+            text_.head.declaredFirst = true;
+            const std::string declared = std::string(text_.head.constant ? "const " : "") +
+                                         std::string(TypeWord(text_.width, text_.head)) + text_.identifier;
+            for (const std::string& line :
+                 {std::string("#else"), "extern " + declared + "[];", std::string("#endif")}) {
+                Expect(line);
+                ExpectLineEnd();
+            }
+            if (Fill(1) > 0 && *at_ == '#') {
+                Expect("#ifdef __cplusplus");
+                ExpectLineEnd();
+                ReadAlignedDefinition(true);
+            } else {
+                Expect(declared + "[]={");
+                ExpectLineEnd();
+            }
         }
+    } else if (Fill(1) > 0 && (*at_ == '0' || *at_ == '\'')) {
+        ReadRowsOnlyHead();
+        firstRowLine_ = line_;
+        return;
     } else {
-        if (Fill(1) == 0 || (*at_ != 'c' && *at_ != 'u'))
+        if (Fill(1) == 0 || (*at_ != 'c' && *at_ != 'u' && *at_ != 's'))
             Refuse(at_, "\"unsigned\", \"const\" or \"#ifdef __cplusplus\"");
-        ReadTypeWord();
+        ReadTypeWord(true);
         text_.identifier = IdentifierBefore("[]={");
         FirstLineEnd();
     }
@@ -208,6 +301,8 @@ void ArrayReader::ReadTextEnd() {
 }
 
 std::size_t ArrayReader::DecodeRows(unsigned char* out, std::size_t most) {
+    if (decodeRows_ == nullptr)
+        return 0;
     const std::size_t rowChars = FullRowChars(text_.width, text_.lineEnd);
     const std::size_t rows = std::min(static_cast<std::size_t>(end_ - at_) / rowChars, most / ElementsPerRow);
     const std::size_t decoded = rows > 0 ? decodeRows_(at_, rows, out) : 0;
@@ -223,11 +318,23 @@ std::size_t ArrayReader::DecodeRows(unsigned char* out, std::size_t most) {
 void ArrayReader::ReadElement(unsigned char* out) {
     const auto width = static_cast<std::size_t>(Bytes(text_.width));
     const char* p = at_;
-    if (p[0] != '0')
-        Refuse(p, elements_ == 0 ? "\"0x\" or \"};\"" : "\"0x\"");
-    if (p[1] != 'x')
-        Refuse(p + 1, "\"0x\"");
-    p += 2;
+    // The zero byte after the bytes: a "0" of its own, never a byte's "0x".
+    if (text_.width == ElementWidth::One && p[0] == '0' &&
+        (text_.head.rowsOnly ? p[1] == '\r' || p[1] == '\n' : p[1] == '}'))
+        return ReadTerminator(p);
+    if (text_.head.charElements) {
+        for (const char c : std::string_view("'\\x")) {
+            if (*p != c)
+                Refuse(p, "\"'\\x\"");
+            ++p;
+        }
+    } else {
+        if (p[0] != '0')
+            Refuse(p, elements_ == 0 && !text_.head.rowsOnly ? "\"0x\" or \"};\"" : "\"0x\"");
+        if (p[1] != 'x')
+            Refuse(p + 1, "\"0x\"");
+        p += 2;
+    }
     // Most significant byte first in the text, least significant first in out.
     unsigned char* byte = out + width;
     for (std::size_t i = 0; i < width; ++i, p += 2) {
@@ -237,19 +344,28 @@ void ArrayReader::ReadElement(unsigned char* out) {
             Refuse(high > 15 ? p : p + 1, "an upper-case hexadecimal digit");
         *--byte = static_cast<unsigned char>(high << 4 | low);
     }
+    if (text_.head.charElements) {
+        if (*p != '\'')
+            Refuse(p, "\"'\"");
+        ++p;
+    }
     ++elements_;
     if (*p == ',') {
         ++p;
         if (elements_ % ElementsPerRow == 0)
             p = LineEndAfter(p);
         at_ = p;
-    } else if (*p == '}') {
+    } else if (text_.head.rowsOnly && (*p == '\r' || *p == '\n')) {
+        // The rows alone end with their last element.
+        at_ = LineEndAfter(p);
+        ReadTextEnd();
+    } else if (!text_.head.rowsOnly && *p == '}') {
         if (p[1] != ';')
             Refuse(p + 1, "\"};\"");
         at_ = LineEndAfter(p + 2);
         ReadTextEnd();
     } else {
-        Refuse(p, "\",\" or \"};\"");
+        Refuse(p, text_.head.rowsOnly ? "\",\" or a line end" : "\",\" or \"};\"");
     }
 }
 
@@ -272,7 +388,11 @@ std::size_t ArrayReader::Read(unsigned char* out, std::size_t count) {
                 break;
             Fill(ElementSpan);
         }
+        const std::uint64_t before = elements_;
         ReadElement(out + done * width);
+        // The zero byte after the bytes ended the array without an element.
+        if (elements_ == before)
+            break;
     }
     return done;
 }

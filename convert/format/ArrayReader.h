@@ -1,7 +1,9 @@
 #pragma once
 // Reads an array text back: exactly the text the writer makes (ArrayWriter.h), at any width, with CR LF
-// or LF line ends, with or without the const word and the linkage lines before it, and the string form
-// (StringForm.h) likewise. Anything else is
+// or LF line ends, with or without the const word and the linkage lines before it, static, of char,
+// aligned, with the zero byte after the bytes, or its element lines alone (a text that begins with its
+// first element; the rows of no byte are no text, and are refused as any empty text), and the string
+// form (StringForm.h) likewise. Anything else is
 // refused at the line and column where it first differs. The text is read in pieces as the elements are
 // asked for, so a caller that stops early reads no further.
 //
@@ -84,7 +86,15 @@ class ArrayReader {
     void FirstLineEnd();
     // The line up to its end, or up to one byte more than most.
     std::string RestOfLine(std::size_t most);
-    void ReadTypeWord();
+    // [static ][const ] and the type word; static only where internal says it may stand.
+    void ReadTypeWord(bool internal = false);
+    // The aligned definition's lines after its "#ifdef __cplusplus", all but the alignment known where it was
+    // declared first.
+    void ReadAlignedDefinition(bool declared);
+    // The element lines alone: the width and the line end from the first of them.
+    void ReadRowsOnlyHead();
+    // The zero byte's "0" at at, and the array's end after it.
+    void ReadTerminator(const char* at);
     // The rest of the line, which must end in end; what stands before it.
     std::string IdentifierBefore(std::string_view end);
     void ReadHead();

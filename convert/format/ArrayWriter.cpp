@@ -32,22 +32,47 @@ class Lines {
     std::string_view end_;
 };
 
+// The last row (size bytes, none for an empty input) as the head's options end it: the zero byte an
+// element of its own, "0", after the bytes (on a row of its own after a full one); the array's end
+// "};", or for the rows alone nothing, so that the rows of an empty input are no line at all.
+void WriteLastRow(TextOutputFile& out, const unsigned char* bytes, std::size_t size, ElementWidth width,
+                  const ArrayHead& head, LineEnd lineEnd) {
+    const std::string_view end = LineEndText(lineEnd);
+    char text[FullRowChars(ElementWidth::Four) + 16];
+    char* p = FormatElements(text, bytes, size, width, head.charElements);
+    if (head.zeroTerminated) {
+        if (size > 0)
+            *p++ = ',';
+        if (size == ElementsPerRow * static_cast<std::size_t>(Bytes(width)))
+            p = std::copy(end.begin(), end.end(), p);
+        *p++ = '0';
+    }
+    if (!head.rowsOnly)
+        p = std::copy_n("};", 2, p);
+    if (p != text)
+        p = std::copy(end.begin(), end.end(), p);
+    out.Write(text, static_cast<std::size_t>(p - text));
+}
+
 // The element rows and the array's end, the bytes taken from input as they come; returns their count.
 // A row is written only once a byte after it has come: the last row, full or not, ends the array and
 // is written differently. So the bytes after the last row written (up to a row) are held back from one
 // piece to the next. Full rows go through the fast formatter straight into the file's buffer; after each
 // piece the file passes on what it can (a pipe gets the text as it is made).
 std::uint64_t WriteRows(Lines& line, TextOutputFile& out, ByteSource& input, ElementWidth width,
-                        LineEnd lineEnd) {
+                        const ArrayHead& head, LineEnd lineEnd) {
     const std::size_t rowBytes = ElementsPerRow * static_cast<std::size_t>(Bytes(width));
-    const std::size_t rowChars = FullRowChars(width, lineEnd);
+    const bool chars = head.charElements;
+    const std::size_t rowChars = chars ? FullCharRowChars(lineEnd) : FullRowChars(width, lineEnd);
     static_assert(TextOutputFile::MinRoom >= FullRowChars(ElementWidth::Four) + RowSlack);
+    static_assert(FullRowChars(ElementWidth::Four) >= FullCharRowChars());
     const RowFormatter formatter = FastestRowFormatter();
     const auto writeRows = [&](const unsigned char* bytes, std::uint64_t rows) {
         while (rows > 0) {
             const std::span<char> room = out.Room();
             const std::uint64_t n = std::min<std::uint64_t>(rows, (room.size() - RowSlack) / rowChars);
-            const char* end = FormatFullRows(room.data(), bytes, n, width, lineEnd, formatter);
+            const char* end = chars ? FormatFullCharRows(room.data(), bytes, n, lineEnd)
+                                    : FormatFullRows(room.data(), bytes, n, width, lineEnd, formatter);
             out.Wrote(static_cast<std::size_t>(end - room.data()));
             bytes += n * rowBytes;
             rows -= n;
@@ -73,6 +98,10 @@ std::uint64_t WriteRows(Lines& line, TextOutputFile& out, ByteSource& input, Ele
         heldSize = piece.size() - static_cast<std::size_t>(rows) * rowBytes;
         std::memcpy(held, piece.data() + rows * rowBytes, heldSize);
         out.Flow();
+    }
+    if (head.charElements || head.zeroTerminated || head.rowsOnly) {
+        WriteLastRow(out, held, heldSize, width, head, lineEnd);
+        return count;
     }
     if (count == 0) {
         line({"};"});
@@ -134,19 +163,47 @@ std::uint64_t WriteStringLines(TextOutputFile& out, ByteSource& input, LineEnd l
 }
 
 // "extern", the qualified type word, the identifier and the bounds, then ";".
-void WriteExternDeclaration(Lines& line, ElementWidth width, std::string_view identifier, bool constant,
-                            std::string_view bounds) {
-    line({constant ? "extern const " : "extern ", TypeWord(width), identifier, bounds, ";"});
+void WriteExternDeclaration(Lines& line, ElementWidth width, std::string_view identifier,
+                            const ArrayHead& head, std::string_view bounds) {
+    line({head.constant ? "extern const " : "extern ", TypeWord(width, head), identifier, bounds, ";"});
 }
 
 // The declaration before the definition. "extern \"C\"" names the language and is a declaration by
 // itself; C has no such word and gets plain "extern".
-void WriteLinkageDeclaration(Lines& line, ElementWidth width, std::string_view identifier, bool constant) {
+void WriteLinkageDeclaration(Lines& line, ElementWidth width, std::string_view identifier,
+                             const ArrayHead& head) {
     line({"#ifdef __cplusplus"});
-    line({constant ? "extern \"C\" const " : "extern \"C\" ", TypeWord(width), identifier, "[];"});
+    line({head.constant ? "extern \"C\" const " : "extern \"C\" ", TypeWord(width, head), identifier, "[];"});
     line({"#else"});
-    WriteExternDeclaration(line, width, identifier, constant, "[]");
+    WriteExternDeclaration(line, width, identifier, head, "[]");
     line({"#endif"});
+}
+
+// A declaration aligned to head's alignment, for both languages: C++11's alignas is an attribute and
+// stands before the whole declaration, C11's _Alignas a specifier after any storage class (gcc warns of
+// a storage class that does not come first). lead is the storage class ("static " or "extern ") or
+// nothing, rest the qualified type word, the identifier and what follows it.
+void WriteAligned(Lines& line, const ArrayHead& head, std::string_view lead,
+                  std::initializer_list<std::string_view> rest) {
+    const std::string alignment = std::to_string(head.alignment);
+    std::string declaration;
+    for (const std::string_view part : rest)
+        declaration += part;
+    line({"#ifdef __cplusplus"});
+    line({"alignas(", alignment, ") ", lead, declaration});
+    line({"#else"});
+    line({lead, "_Alignas(", alignment, ") ", declaration});
+    line({"#endif"});
+}
+
+// The definition's first line: storage class, qualifier, type word, identifier, "[]={".
+void WriteDefinition(Lines& line, ElementWidth width, std::string_view identifier, const ArrayHead& head) {
+    const std::string_view lead = head.internal ? "static " : "";
+    const std::string_view constant = head.constant ? "const " : "";
+    if (head.alignment != 0)
+        WriteAligned(line, head, lead, {constant, TypeWord(width, head), identifier, "[]={"});
+    else
+        line({lead, constant, TypeWord(width, head), identifier, "[]={"});
 }
 
 // Where the element type is too narrow for the width's values (an unsigned int of 16 bits, as on
@@ -170,7 +227,7 @@ std::uint64_t WriteStringSource(Lines& line, TextOutputFile& out, ByteSource& in
     line({StringPragmaPush});
     line({StringPragmaIgnored});
     if (head.declaredFirst)
-        WriteLinkageDeclaration(line, ElementWidth::One, identifier, head.constant);
+        WriteLinkageDeclaration(line, ElementWidth::One, identifier, head);
     line({head.constant ? "const " : "", TypeWord(ElementWidth::One), identifier, StringDefinitionEnd});
     const std::uint64_t count = WriteStringLines(out, input, lineEnd);
     line({StringPragmaPop});
@@ -191,15 +248,21 @@ std::string_view TypeWord(ElementWidth width) noexcept {
     return "unsigned int\t";
 }
 
+std::string_view TypeWord(ElementWidth width, const ArrayHead& head) noexcept {
+    return head.charElements ? "char\t" : TypeWord(width);
+}
+
 std::uint64_t WriteArraySource(TextOutputFile& out, ByteSource& input, ElementWidth width,
                                std::string_view identifier, const ArrayHead& head, LineEnd lineEnd) {
     Lines line(out, lineEnd);
     if (head.form == ArrayForm::String)
         return WriteStringSource(line, out, input, identifier, head, lineEnd);
-    if (head.declaredFirst)
-        WriteLinkageDeclaration(line, width, identifier, head.constant);
-    line({head.constant ? "const " : "", TypeWord(width), identifier, "[]={"});
-    return WriteRows(line, out, input, width, lineEnd);
+    if (!head.rowsOnly) {
+        if (head.declaredFirst)
+            WriteLinkageDeclaration(line, width, identifier, head);
+        WriteDefinition(line, width, identifier, head);
+    }
+    return WriteRows(line, out, input, width, head, lineEnd);
 }
 
 void WriteArraySource(TextOutputFile& out, const unsigned char* bytes, std::uint64_t count,
@@ -215,8 +278,8 @@ std::uint64_t ElementCount(std::uint64_t count, ElementWidth width) noexcept {
 }
 
 void WriteArrayHeader(TextOutputFile& out, std::uint64_t count, ElementWidth width,
-                      std::string_view identifier, bool constant, std::string_view guard, LineEnd lineEnd,
-                      ArrayForm form) {
+                      std::string_view identifier, const ArrayHead& head, std::string_view guard,
+                      LineEnd lineEnd) {
     Lines line(out, lineEnd);
     line({"#ifndef ", guard});
     line({"#define ", guard});
@@ -230,12 +293,17 @@ void WriteArrayHeader(TextOutputFile& out, std::uint64_t count, ElementWidth wid
     line({"#endif"});
     // Appended rather than "[" + ...: gcc 12 warns falsely (-Wrestrict) on that form at -O2.
     std::string bounds = "[";
-    if (form == ArrayForm::String)
+    if (head.form == ArrayForm::String)
         bounds += sizeName + "_SIZE + 1";
     else
-        bounds += std::to_string(ElementCount(count, width));
+        bounds += std::to_string(ElementCount(count, width) + (head.zeroTerminated ? 1 : 0));
     bounds += ']';
-    WriteExternDeclaration(line, width, identifier, constant, bounds);
+    // Aligned here too, so that the files that use the array may count on its alignment.
+    if (head.alignment != 0)
+        WriteAligned(line, head, "extern ",
+                     {head.constant ? "const " : "", TypeWord(width, head), identifier, bounds, ";"});
+    else
+        WriteExternDeclaration(line, width, identifier, head, bounds);
     line({"#ifdef __cplusplus"});
     line({"}"});
     line({"#endif"});

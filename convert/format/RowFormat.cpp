@@ -186,6 +186,27 @@ char* LastRow(char* p, const unsigned char* bytes, std::size_t size, LineEnd end
     return p + 2 + text.size();
 }
 
+// "'\x", the byte's two digits and "'".
+char* FormatCharElement(char* p, unsigned char byte) {
+    std::memcpy(p, "'\\x", 3);
+    std::memcpy(p + 3, &HexPairs[2 * byte], 2);
+    p[5] = '\'';
+    return p + CharElementChars;
+}
+
+template <int W>
+char* Elements(char* p, const unsigned char* bytes, std::size_t size) {
+    unsigned char padded[ElementsPerRow * W] = {};
+    std::memcpy(padded, bytes, size);
+    const std::size_t elements = (size + W - 1) / W;
+    for (std::size_t k = 0; k < elements; ++k) {
+        if (k > 0)
+            *p++ = ',';
+        p = FormatElement<W>(p, padded + k * W);
+    }
+    return p;
+}
+
 }  // namespace
 
 RowFormatter FastestRowFormatter() noexcept {
@@ -216,6 +237,40 @@ char* FormatLastRow(char* out, const unsigned char* bytes, std::size_t size, Ele
             break;
     }
     return LastRow<4>(out, bytes, size, end);
+}
+
+char* FormatFullCharRows(char* out, const unsigned char* bytes, std::uint64_t rows, LineEnd end) {
+    const std::string_view text = LineEndText(end);
+    for (std::uint64_t r = 0; r < rows; ++r) {
+        for (int k = 0; k < ElementsPerRow; ++k) {
+            out = FormatCharElement(out, *bytes++);
+            *out++ = ',';
+        }
+        std::memcpy(out, text.data(), text.size());
+        out += text.size();
+    }
+    return out;
+}
+
+char* FormatElements(char* out, const unsigned char* bytes, std::size_t size, ElementWidth width,
+                     bool chars) {
+    if (chars) {
+        for (std::size_t k = 0; k < size; ++k) {
+            if (k > 0)
+                *out++ = ',';
+            out = FormatCharElement(out, bytes[k]);
+        }
+        return out;
+    }
+    switch (width) {
+        case ElementWidth::One:
+            return Elements<1>(out, bytes, size);
+        case ElementWidth::Two:
+            return Elements<2>(out, bytes, size);
+        case ElementWidth::Four:
+            break;
+    }
+    return Elements<4>(out, bytes, size);
 }
 
 }  // namespace tabulix

@@ -65,4 +65,17 @@ char* FormatFullRows(char* out, const unsigned char* bytes, std::uint64_t rows, 
 // bytes, and the array's end; returns the end of the text (at most FullRowChars(width) + 2 characters).
 char* FormatLastRow(char* out, const unsigned char* bytes, std::size_t size, ElementWidth width, LineEnd end);
 
+// Rows of char elements, each "'\x", two upper-case digits and "'", for the char type, where C++ takes
+// no 0x80 and above as char without a cast (a narrowing conversion). A full row is eight of them, each
+// with its ",", then the line end.
+constexpr std::size_t CharElementChars = 6;
+constexpr std::size_t FullCharRowChars(LineEnd end = LineEnd::CrLf) {
+    return ElementsPerRow * (CharElementChars + 1) + static_cast<std::size_t>(LineEndChars(end));
+}
+char* FormatFullCharRows(char* out, const unsigned char* bytes, std::uint64_t rows, LineEnd end);
+
+// The elements of bytes[0, size) (at most a row's), separated by ",", nothing after the last: char
+// elements where chars says so (width 1), else the width's; a partial last element padded with zeros.
+char* FormatElements(char* out, const unsigned char* bytes, std::size_t size, ElementWidth width, bool chars);
+
 }  // namespace tabulix
