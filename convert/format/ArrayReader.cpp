@@ -298,6 +298,8 @@ void ArrayReader::ReadTextEnd() {
     if (Fill(1) > 0)
         Refuse(at_, "the end of the text");
     ended_ = true;
+    // The line before the string form's closing pragma.
+    endLine_ = line_ - (text_.head.form == ArrayForm::String ? 2 : 1);
 }
 
 std::size_t ArrayReader::DecodeRows(unsigned char* out, std::size_t most) {
@@ -399,7 +401,7 @@ std::size_t ArrayReader::Read(unsigned char* out, std::size_t count) {
 
 std::uint64_t ArrayReader::LineOf(std::uint64_t element) const noexcept {
     if (ended_ && element >= elements_)
-        element = elements_ == 0 ? 0 : elements_ - 1;
+        return endLine_;
     const std::uint64_t perLine = text_.head.form == ArrayForm::String
                                       ? StringBytesPerLine
                                       : static_cast<std::uint64_t>(ElementsPerRow);

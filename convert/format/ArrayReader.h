@@ -42,7 +42,8 @@ class ArrayTextError : public std::runtime_error {
     std::uint64_t column_;
 };
 
-// What stands before the rows, as read.
+// What stands before the rows, as read; whether a zero byte follows the bytes is known once the array
+// has ended.
 struct ArrayText {
     ElementWidth width = ElementWidth::Four;
     std::string identifier;
@@ -134,6 +135,9 @@ class ArrayReader {
     // The string form: whether the text stands inside a line's quotes, and the bytes that line has had.
     bool inStringLine_ = false;
     std::size_t stringLineBytes_ = 0;
+    // Once ended: the line that ends the array (after a zero byte's "0"; the string form's last literal
+    // line).
+    std::uint64_t endLine_ = 0;
 };
 
 }  // namespace tabulix

@@ -55,6 +55,8 @@ Decoded ReadAll(const std::string& text, std::size_t piece, RowDecoding rows = F
         decoded.bytes.append(reinterpret_cast<const char*>(elements.data()), n * width);
     EXPECT_EQ(reader.Read(elements.data(), count), 0u);
     decoded.endLine = reader.LineOf(reader.Elements());
+    // The zero byte after the bytes is seen at the end.
+    decoded.text = reader.Text();
     return decoded;
 }
 
@@ -134,6 +136,65 @@ TEST(ArrayReader, ReadsBackTheStringForm) {
                     // The literal's last line, before the closing pragma.
                     EXPECT_EQ(decoded.endLine,
                               static_cast<std::uint64_t>(std::count(text.begin(), text.end(), '\n')) - 1);
+                }
+            }
+        }
+    }
+}
+
+// The options' texts (static, char, the zero byte, aligned, the rows alone, and some together), at every
+// width they are written at, give their bytes and their head again.
+TEST(ArrayReader, ReadsBackTheOptionsTexts) {
+    const ArrayHead heads[] = {
+        {.internal = true},
+        {.constant = true, .internal = true},
+        {.charElements = true},
+        {.constant = true, .declaredFirst = true, .charElements = true},
+        {.zeroTerminated = true},
+        {.charElements = true, .zeroTerminated = true},
+        {.alignment = 16},
+        {.constant = true, .declaredFirst = true, .alignment = 64},
+        {.internal = true, .charElements = true, .alignment = 4096},
+        {.declaredFirst = true, .zeroTerminated = true, .alignment = 8},
+        {.rowsOnly = true},
+        {.zeroTerminated = true, .rowsOnly = true},
+        {.charElements = true, .zeroTerminated = true, .rowsOnly = true},
+    };
+    for (const ArrayHead& head : heads) {
+        const bool bytesOnly = head.charElements || head.zeroTerminated;
+        for (const ElementWidth width : {ElementWidth::One, ElementWidth::Two, ElementWidth::Four}) {
+            if (bytesOnly && width != ElementWidth::One)
+                continue;
+            const int w = Bytes(width);
+            for (const LineEnd lineEnd : {LineEnd::CrLf, LineEnd::Lf}) {
+                for (const int size : {0, 1, 7, 8, 9, 15, 16, 17, 33, 100}) {
+                    // The rows of no byte are no text.
+                    if (head.rowsOnly && !head.zeroTerminated && size == 0)
+                        continue;
+                    const std::string bytes = RandomBytes(static_cast<std::size_t>(size), size + 7);
+                    const std::string text = WrittenText(bytes, width, "blob", head, lineEnd);
+                    SCOPED_TRACE(text);
+                    std::string padded = bytes;
+                    padded.resize((bytes.size() + w - 1) / w * w, '\0');
+                    for (const auto& [piece, rows, count] :
+                         {std::tuple{std::size_t{1}, RowDecoding::Portable, std::size_t{3}},
+                          std::tuple{text.size(), FastestRowDecoding(), std::size_t{64}}}) {
+                        const Decoded decoded = ReadAll(text, piece, rows, count);
+                        EXPECT_EQ(decoded.bytes, padded);
+                        EXPECT_EQ(decoded.text.width, width);
+                        EXPECT_EQ(decoded.text.identifier, head.rowsOnly ? "" : "blob");
+                        const ArrayHead& read = decoded.text.head;
+                        EXPECT_EQ(std::tuple(read.constant, read.declaredFirst, read.internal,
+                                             read.charElements, read.zeroTerminated, read.rowsOnly,
+                                             read.alignment),
+                                  std::tuple(head.constant, head.declaredFirst, head.internal,
+                                             // The zero byte alone, "0", tells no type.
+                                             head.charElements && !(head.rowsOnly && size == 0),
+                                             head.zeroTerminated, head.rowsOnly, head.alignment));
+                        EXPECT_EQ(decoded.text.lineEnd, lineEnd);
+                        EXPECT_EQ(decoded.endLine,
+                                  static_cast<std::uint64_t>(std::count(text.begin(), text.end(), '\n')));
+                    }
                 }
             }
         }
@@ -247,6 +308,20 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"LinkageWithoutDefinition", Linkage, 6, 1, R"(expected "const unsigned short\tx[]={")"},
         RefusedCase{"LinkageLf", "#ifdef __cplusplus\nextern \"C\" unsigned char\tx[];\r\n", 2, 30,
                     "expected LF"},
+        RefusedCase{"AlignmentNotAPowerOfTwo", "#ifdef __cplusplus\r\nalignas(24) unsigned char\tx[]={\r\n", 2, 9,
+                    "expected a power of two"},
+        RefusedCase{"AlignmentsDiffer",
+                    "#ifdef __cplusplus\r\nalignas(16) unsigned char\tx[]={\r\n#else\r\n"
+                    "_Alignas(8) unsigned char\tx[]={\r\n",
+                    4, 10, R"(expected "_Alignas(16) unsigned char\tx[]={")"},
+        RefusedCase{"StaticAfterLinkage", Linkage + "static const unsigned short\tx[]={\r\n};\r\n", 6, 1,
+                    R"(expected "const unsigned short\tx[]={")"},
+        RefusedCase{"CharElementUnquoted", "char\tx[]={\r\n'\\x41};\r\n", 2, 6, R"(expected "'")"},
+        RefusedCase{"CharElementAsHex", "char\tx[]={\r\n0x41};\r\n", 2, 1, R"(expected "'\x")"},
+        RefusedCase{"ZeroByteAtWidth2", "unsigned short\tx[]={\r\n0};\r\n", 2, 2, R"(expected "0x")"},
+        RefusedCase{"ZeroByteNotLast", Head1 + "0,0x41};\r\n", 2, 2, R"(expected "0x")"},
+        RefusedCase{"RowsOnlyWithTheEnd", "0x41,0x42};\r\n", 1, 10, R"(expected "," or a line end)"},
+        RefusedCase{"RowsOnlyGoingOn", "0x41\r\n0x42\r\n", 2, 1, "expected the end of the text"},
         RefusedCase{"Comment", "/* x */\r\n" + Head1 + "};\r\n", 1, 1,
                     R"(expected "unsigned", "const" or "#ifdef __cplusplus")"},
         RefusedCase{"StringOtherPragma", "#pragma once\r\n", 1, 9,
