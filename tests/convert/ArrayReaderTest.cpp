@@ -184,13 +184,13 @@ TEST(ArrayReader, ReadsBackTheOptionsTexts) {
                         EXPECT_EQ(decoded.text.width, width);
                         EXPECT_EQ(decoded.text.identifier, head.rowsOnly ? "" : "blob");
                         const ArrayHead& read = decoded.text.head;
-                        EXPECT_EQ(std::tuple(read.constant, read.declaredFirst, read.internal,
-                                             read.charElements, read.zeroTerminated, read.rowsOnly,
-                                             read.alignment),
-                                  std::tuple(head.constant, head.declaredFirst, head.internal,
-                                             // The zero byte alone, "0", tells no type.
-                                             head.charElements && !(head.rowsOnly && size == 0),
-                                             head.zeroTerminated, head.rowsOnly, head.alignment));
+                        EXPECT_EQ(
+                            std::tuple(read.constant, read.declaredFirst, read.internal, read.charElements,
+                                       read.zeroTerminated, read.rowsOnly, read.alignment),
+                            std::tuple(head.constant, head.declaredFirst, head.internal,
+                                       // The zero byte alone, "0", tells no type.
+                                       head.charElements && !(head.rowsOnly && size == 0),
+                                       head.zeroTerminated, head.rowsOnly, head.alignment));
                         EXPECT_EQ(decoded.text.lineEnd, lineEnd);
                         EXPECT_EQ(decoded.endLine,
                                   static_cast<std::uint64_t>(std::count(text.begin(), text.end(), '\n')));
