@@ -156,6 +156,55 @@ INSTANTIATE_TEST_SUITE_P(
                   "'{d}/in.bin' and '{d}/.//in.bin' are the same file"}),
     [](const testing::TestParamInfo<UsageCase>& info) { return std::string(info.param.name); });
 
+// The combinations of the array's own options that make no sense.
+INSTANTIATE_TEST_SUITE_P(
+    ArrayOptions, UsageError,
+    testing::Values(
+        UsageCase{"StaticWithHeader",
+                  {"--static", "--header", "{d}/k.h", "{d}/in.bin"},
+                  "--static does not go with --header: the header's extern declaration and a static "
+                  "definition clash"},
+        UsageCase{"RowsOnlyWithHeader",
+                  {"--rows-only", "--header", "{d}/k.h", "{d}/in.bin"},
+                  "--rows-only does not go with --header: the rows alone have no declaration"},
+        UsageCase{"RowsOnlyWithStatic",
+                  {"--rows-only", "--static", "{d}/in.bin"},
+                  "--rows-only does not go with --static: the rows alone have no declaration"},
+        UsageCase{"RowsOnlyWithAlign",
+                  {"--align", "8", "--rows-only", "{d}/in.bin"},
+                  "--rows-only does not go with --align: the rows alone have no declaration"},
+        UsageCase{"RowsOnlyWithConst",
+                  {"--rows-only", "--const", "{d}/in.bin"},
+                  "--rows-only does not go with --const: the rows alone have no declaration"},
+        UsageCase{"RowsOnlyWithName",
+                  {"--rows-only", "-n", "x", "{d}/in.bin"},
+                  "--rows-only does not go with --name: the rows alone have no declaration"},
+        UsageCase{"CharAtWidth2",
+                  {"--char", "-w", "2", "{d}/in.bin"},
+                  "--char does not go with --width 2: it is for elements of one byte"},
+        UsageCase{"ZeroTerminatedAtWidth4",
+                  {"--width=4", "--zero-terminated", "{d}/in.bin"},
+                  "--zero-terminated does not go with --width 4: it is for elements of one byte"},
+        UsageCase{"AlignNotAPowerOfTwo",
+                  {"--align", "24", "{d}/in.bin"},
+                  "--align: alignment must be a power of two from 1 to 268435456, not \"24\""},
+        UsageCase{"AlignZero",
+                  {"--align=0", "{d}/in.bin"},
+                  "--align: alignment must be a power of two from 1 to 268435456, not \"0\""},
+        UsageCase{"AlignTooLarge",
+                  {"--align", "536870912", "{d}/in.bin"},
+                  "--align: alignment must be a power of two from 1 to 268435456, not \"536870912\""},
+        UsageCase{"AlignBelowTheElement",
+                  {"--align", "2", "{d}/in.bin"},
+                  "--align 2 is less than the 4 bytes of an element"},
+        UsageCase{"CheckWithChar",
+                  {"--check", "--char", "{d}/in.bin", "{d}/s.C"},
+                  "--char does not go with --check"},
+        UsageCase{"ExtractWithRowsOnly",
+                  {"--extract", "--rows-only", "{d}/s.C", "{d}/o"},
+                  "--rows-only does not go with --extract"}),
+    [](const testing::TestParamInfo<UsageCase>& info) { return std::string(info.param.name); });
+
 // The declaration a header-described or const array's source begins with.
 std::string Declaration(const std::string& type, const std::string& name) {
     return "#ifdef __cplusplus\r\nextern \"C\" " + type + "\t" + name + "[];\r\n#else\r\nextern " + type +
@@ -263,6 +312,71 @@ INSTANTIATE_TEST_SUITE_P(
                    {"-n", "s", "-w", "1", "{d}/in.bin", "-"},
                    "unsigned char\ts[]={\r\n" + AbcRow1,
                    {}}),
+    [](const testing::TestParamInfo<OutputCase>& info) { return std::string(info.param.name); });
+
+// The array's own options, alone and together, on "abc".
+INSTANTIATE_TEST_SUITE_P(
+    ArrayOptions, WritesText,
+    testing::Values(
+        OutputCase{"Static",
+                   {"--static", "{d}/in.bin", "{d}/k.C"},
+                   "",
+                   {{"k.C", "static unsigned int\tk[]={\r\n" + AbcRow4}}},
+        // static const needs no declaration first: it links from no other file.
+        OutputCase{"StaticConst",
+                   {"--static", "--const", "-w1", "{d}/in.bin", "{d}/k.C"},
+                   "",
+                   {{"k.C", "static const unsigned char\tk[]={\r\n" + AbcRow1}}},
+        // --char and --zero-terminated imply width 1.
+        OutputCase{"Char",
+                   {"--char", "{d}/in.bin", "{d}/k.C"},
+                   "",
+                   {{"k.C", "char\tk[]={\r\n'\\x61','\\x62','\\x63'};\r\n"}}},
+        OutputCase{
+            "ZeroTerminatedCharConstHeader",
+            {"--zero-terminated", "--char", "--const", "-w1", "--header", "{d}/k.h", "--line-ends", "lf",
+             "{d}/in.bin", "{d}/k.C"},
+            "",
+            {{"k.C",
+              "#ifdef __cplusplus\nextern \"C\" const char\tk[];\n#else\nextern const char\tk[];\n#endif\n"
+              "const char\tk[]={\n'\\x61','\\x62','\\x63',0};\n"},
+             {"k.h",
+              "#ifndef TABULIX_k_H\n#define TABULIX_k_H\n#define K_SIZE 3\n#ifdef __cplusplus\n"
+              "extern \"C\" {\n#endif\nextern const char\tk[4];\n#ifdef __cplusplus\n}\n#endif\n#endif\n"}}},
+        OutputCase{"ZeroTerminatedStandardStreams",
+                   {"--zero-terminated", "-n", "k", "-", "-"},
+                   "unsigned char\tk[]={\r\n0x61,0x62,0x63,0};\r\n",
+                   {}},
+        OutputCase{"RowsOnlyToStandardOutputWithoutAName",
+                   {"--rows-only", "-w2", "{d}/in.bin", "-"},
+                   "0x6261,0x0063\r\n",
+                   {}},
+        OutputCase{"RowsOnlyCharZeroTerminated",
+                   {"--rows-only", "--char", "--zero-terminated", "--line-ends", "lf", "{d}/in.bin",
+                    "{d}/my-rows.inc"},
+                   "",
+                   {{"my-rows.inc", "'\\x61','\\x62','\\x63',0\n"}}},
+        OutputCase{"AlignStatic",
+                   {"--align", "16", "--static", "-w2", "{d}/in.bin", "{d}/k.C"},
+                   "",
+                   {{"k.C",
+                     "#ifdef __cplusplus\r\nalignas(16) static unsigned short\tk[]={\r\n#else\r\n"
+                     "static _Alignas(16) unsigned short\tk[]={\r\n#endif\r\n0x6261,0x0063};\r\n"}}},
+        OutputCase{
+            "AlignConstHeader",
+            {"--align", "4096", "--const", "-w1", "--header", "{d}/k.h", "--line-ends", "lf", "{d}/in.bin",
+             "{d}/k.C"},
+            "",
+            {{"k.C",
+              "#ifdef __cplusplus\nextern \"C\" const unsigned char\tk[];\n#else\n"
+              "extern const unsigned char\tk[];\n#endif\n#ifdef __cplusplus\n"
+              "alignas(4096) const unsigned char\tk[]={\n#else\n_Alignas(4096) const unsigned char\tk[]={\n"
+              "#endif\n0x61,0x62,0x63};\n"},
+             {"k.h",
+              "#ifndef TABULIX_k_H\n#define TABULIX_k_H\n#define K_SIZE 3\n#ifdef __cplusplus\n"
+              "extern \"C\" {\n#endif\n#ifdef __cplusplus\nalignas(4096) extern const unsigned char\tk[3];\n"
+              "#else\nextern _Alignas(4096) const unsigned char\tk[3];\n#endif\n#ifdef __cplusplus\n}\n"
+              "#endif\n#endif\n"}}}),
     [](const testing::TestParamInfo<OutputCase>& info) { return std::string(info.param.name); });
 
 TEST(Writes, InputNamedLikeAnOptionAfterDoubleDash) {
