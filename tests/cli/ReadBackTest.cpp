@@ -39,7 +39,10 @@ const std::string Letters = "abcdefghijklmnopqrstu";
 // The converter's text for bytes, with the options given.
 std::string SourceFor(const TempDir& dir, const std::string& bytes, std::vector<std::string> options) {
     WriteFile(dir / "original.bin", bytes);
-    options.insert(options.end(), {"-n", "x", dir / "original.bin", dir / "made.C"});
+    // The rows alone have no name.
+    if (std::find(options.begin(), options.end(), "--rows-only") == options.end())
+        options.insert(options.end(), {"-n", "x"});
+    options.insert(options.end(), {dir / "original.bin", dir / "made.C"});
     const CliRun run = RunCli(dir, options);
     EXPECT_EQ(run.status, 0) << run.err;
     std::string text = ReadFile(dir / "made.C");
@@ -171,6 +174,36 @@ INSTANTIATE_TEST_SUITE_P(
                   1,
                   "3: the array ends at byte 16; INPUT goes on"},
         CheckCase{"EmptyArrayInputNot", "", {"-w4"}, "a", 1, "2: the array ends at byte 0; INPUT goes on"}),
+    [](const testing::TestParamInfo<CheckCase>& info) { return std::string(info.param.name); });
+
+// The array options' texts: matched, and told where they differ, the zero byte counted by no size.
+INSTANTIATE_TEST_SUITE_P(
+    ArrayOptions, Checks,
+    testing::Values(
+        CheckCase{"MatchStaticAligned", Letters, {"--static", "--align", "8", "-w2"}, Letters, 0, ""},
+        CheckCase{"MatchCharConst", Letters, {"--char", "--const"}, Letters, 0, "", {"--size", "21"}},
+        CheckCase{
+            "MatchZeroTerminatedWithSize", Letters, {"--zero-terminated"}, Letters, 0, "", {"--size", "21"}},
+        CheckCase{"MatchRowsOnly", Letters, {"--rows-only", "-w4"}, Letters, 0, ""},
+        // The zero byte after the bytes is none of them.
+        CheckCase{"ZeroByteIsNoByteOfTheFile",
+                  Letters,
+                  {"--zero-terminated", "--header", NullDevice},
+                  Letters + '\0',
+                  1,
+                  "9: the array ends at byte 21; INPUT goes on"},
+        CheckCase{"CharElementDiffers",
+                  Letters,
+                  {"--char", "--line-ends", "lf"},
+                  With(Letters, 9, '\x80'),
+                  1,
+                  "3: element 9 is 0x6A, INPUT gives 0x80"},
+        CheckCase{"RowsOnlyInputLonger",
+                  Letters,
+                  {"--rows-only", "--char", "--zero-terminated"},
+                  Letters + 'v',
+                  1,
+                  "3: the array ends at byte 21; INPUT goes on"}),
     [](const testing::TestParamInfo<CheckCase>& info) { return std::string(info.param.name); });
 
 TEST(Check, TheWindowsFiles) {
@@ -521,6 +554,36 @@ TEST(Extract, GivesTheBytesBackAtEveryWidthWithAndWithoutSize) {
             ASSERT_EQ(run.status, 0) << run.err;
             EXPECT_TRUE(run.out == bytes);
             EXPECT_EQ(Names(dir.Path()), (std::set<std::string>{"s.C", "out.bin"}));
+        }
+    }
+}
+
+// --extract gives back the bytes of every option's text, the zero byte after them left out.
+TEST(Extract, GivesTheBytesBackOfTheArrayOptionsTexts) {
+    TempDir dir;
+    const std::vector<std::vector<std::string>> optionSets = {
+        {"--static", "-w4"},
+        {"--char", "--const", "--header", NullDevice},
+        {"--zero-terminated", "--line-ends", "lf"},
+        {"--align", "16", "--static", "--char", "--zero-terminated"},
+        {"--rows-only", "-w2"},
+        {"--rows-only", "--zero-terminated"}};
+    for (const std::vector<std::string>& options : optionSets) {
+        for (const std::size_t size : {0, 1, 8, 9, 16, 17}) {
+            const bool rowsOfNothing =
+                size == 0 && options[0] == "--rows-only" && options[1] != "--zero-terminated";
+            if (rowsOfNothing)
+                continue;  // no text at all
+            const std::string bytes = RandomBytes(size, static_cast<unsigned>(size + 3));
+            WriteFile(dir / "s.C", SourceFor(dir, bytes, options));
+            SCOPED_TRACE(options[0] + " " + options[1] + ", " + std::to_string(size) + " bytes");
+            const std::size_t width = options[1] == "-w4" ? 4 : options[1] == "-w2" ? 2 : 1;
+            const CliRun run = RunCli(dir, {"--extract", "--size", std::to_string(size), dir / "s.C", "-"});
+            ASSERT_EQ(run.status, 0) << run.err;
+            EXPECT_TRUE(run.out == bytes);
+            std::string padded = bytes;
+            padded.resize((size + width - 1) / width * width, '\0');
+            EXPECT_TRUE(RunCli(dir, {"--extract", dir / "s.C", "-"}).out == padded);
         }
     }
 }
