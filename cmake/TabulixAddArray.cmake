@@ -1,5 +1,5 @@
 # tabulix_add_array(<target> <input> [FORM array|string] [WIDTH 1|2|4] [NAME <name>] [CONST]
-#                   [LINE_ENDS lf|crlf])
+#                   [LINE_ENDS lf|crlf] [CHAR] [ZERO_TERMINATED] [ALIGN <n>])
 #
 # Embeds <input> (relative to the calling folder's sources) in <target>: at build time tabulix-convert
 # writes <name>.c (<name>.cpp where <target>'s folder compiles no C), the array's source, and <name>.h,
@@ -15,15 +15,49 @@
 # string writes the bytes as one string literal, which compilers read many times faster than the array
 # (for inputs of megabytes); the array then has the file's size + 1 elements, the literal's zero last,
 # and WIDTH can only be 1. MSVC refuses string literals over 64 KiB: keep FORM array for it. CONST
-# declares the array const. The array has C linkage, so C and C++ files use it alike. The folder is on
+# declares the array const. CHAR makes the elements char, ZERO_TERMINATED puts one zero byte after the
+# bytes (in sizeof, not in <NAME>_SIZE), for a text read as a string; both are of width 1, which they
+# imply (the string form's literal ends in its zero already). ALIGN aligns the array to <n> bytes, a
+# power of two no less than the width. The array has C linkage, so C and C++ files use it alike. The folder is on
 # the include path of <target> and of what links it (inside this build), ahead of the system's: a NAME
 # such as "time" would hide <time.h>.
 #
 # Works with the installed package (find_package(Tabulix CONFIG)) and with this source tree added by
 # add_subdirectory() or FetchContent, also to a project that cross-compiles (the converter is then one
 # of the build machine's).
+
+# CHAR, ZERO_TERMINATED and ALIGN of the caller's arguments as the converter's options, in
+# array_options; the width 1 that CHAR and ZERO_TERMINATED imply, in arg_WIDTH where none is given.
+macro(_tabulix_array_options)
+    set(array_options)
+    foreach(option CHAR ZERO_TERMINATED)
+        if(arg_${option})
+            if(DEFINED arg_WIDTH AND NOT arg_WIDTH STREQUAL "1")
+                message(FATAL_ERROR "tabulix_add_array: ${option} is for WIDTH 1, not ${arg_WIDTH}")
+            endif()
+            set(arg_WIDTH 1)
+        endif()
+    endforeach()
+    if(arg_CHAR)
+        list(APPEND array_options --char)
+    endif()
+    if(arg_ZERO_TERMINATED)
+        list(APPEND array_options --zero-terminated)
+    endif()
+    if(DEFINED arg_ALIGN)
+        if(NOT arg_ALIGN MATCHES "^[1-9][0-9]*$")
+            message(FATAL_ERROR "tabulix_add_array: ALIGN must be a power of two, not \"${arg_ALIGN}\"")
+        endif()
+        math(EXPR other_bits "${arg_ALIGN} & (${arg_ALIGN} - 1)")
+        if(NOT other_bits EQUAL 0)
+            message(FATAL_ERROR "tabulix_add_array: ALIGN must be a power of two, not \"${arg_ALIGN}\"")
+        endif()
+        list(APPEND array_options --align ${arg_ALIGN})
+    endif()
+endmacro()
+
 function(tabulix_add_array target input)
-    cmake_parse_arguments(PARSE_ARGV 2 arg "CONST" "WIDTH;NAME;LINE_ENDS;FORM" "")
+    cmake_parse_arguments(PARSE_ARGV 2 arg "CONST;CHAR;ZERO_TERMINATED" "WIDTH;NAME;LINE_ENDS;FORM;ALIGN" "")
     if(arg_UNPARSED_ARGUMENTS OR arg_KEYWORDS_MISSING_VALUES)
         message(FATAL_ERROR "tabulix_add_array: unexpected or incomplete arguments: "
                             "${arg_UNPARSED_ARGUMENTS}${arg_KEYWORDS_MISSING_VALUES}")
@@ -44,10 +78,14 @@ function(tabulix_add_array target input)
             set(form_option --form string)
         endif()
     endif()
+    _tabulix_array_options()
     if(NOT DEFINED arg_WIDTH)
         set(arg_WIDTH 1)
     elseif(NOT arg_WIDTH MATCHES "^[124]$")
         message(FATAL_ERROR "tabulix_add_array: WIDTH must be 1, 2 or 4, not \"${arg_WIDTH}\"")
+    endif()
+    if(DEFINED arg_ALIGN AND arg_ALIGN LESS arg_WIDTH)
+        message(FATAL_ERROR "tabulix_add_array: ALIGN ${arg_ALIGN} is less than the WIDTH ${arg_WIDTH}")
     endif()
     if(NOT DEFINED arg_LINE_ENDS)
         set(arg_LINE_ENDS lf)
@@ -104,6 +142,7 @@ function(tabulix_add_array target input)
         OUTPUT "${stamp}"
         BYPRODUCTS "${source}" "${header}"
         COMMAND Tabulix::tabulix-convert ${form_option} --width ${arg_WIDTH} --name ${arg_NAME} ${const_option}
+                ${array_options}
                 --line-ends ${arg_LINE_ENDS}
                 --header "${header}" "${input_path}" "${source}"
         COMMAND "${CMAKE_COMMAND}" -E touch "${stamp}"

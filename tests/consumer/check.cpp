@@ -1,12 +1,26 @@
 // Compares the embedded array with the file given as the argument, from C++.
 #include <algorithm>
+#include <cstdint>
 #include <fstream>
 #include <iostream>
 #include <iterator>
 #include <string>
 
+#include "asset_chars.h"
+#include "asset_text.h"
 #include "blob.h"
 #include "data_text.h"
+
+// asset_chars holds asset_text's bytes, a zero byte after them, at an address of 64.
+static bool AssetCharsHoldTheText() {
+    constexpr std::size_t width = sizeof asset_text[0];
+    for (std::size_t i = 0; i < ASSET_CHARS_SIZE; ++i)
+        if (static_cast<unsigned char>(asset_chars[i]) !=
+            ((asset_text[i / width] >> (8 * (i % width))) & 0xFFu))
+            return false;
+    return ASSET_CHARS_SIZE == ASSET_TEXT_SIZE && sizeof asset_chars == ASSET_CHARS_SIZE + 1 &&
+           asset_chars[ASSET_CHARS_SIZE] == 0 && reinterpret_cast<std::uintptr_t>(asset_chars) % 64 == 0;
+}
 
 int main(int argc, char** argv) {
     if (argc != 2)
@@ -24,6 +38,10 @@ int main(int argc, char** argv) {
         !std::equal(bytes.begin(), bytes.end(), std::begin(data_text),
                     [](char a, unsigned char b) { return static_cast<unsigned char>(a) == b; })) {
         std::cerr << "data_text differs from " << argv[1] << "\n";
+        return 1;
+    }
+    if (!AssetCharsHoldTheText()) {
+        std::cerr << "asset_chars differs from asset_text\n";
         return 1;
     }
     return 0;
