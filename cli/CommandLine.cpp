@@ -59,7 +59,7 @@ void DeclareArrayOptions(CLI::App& app, Given& given, const Valued& valued) {
     app.add_flag("--static", given.internal, "make the array static, for text included into one file");
     app.add_flag("--char", given.chars, "elements of type char, written as '\\xHH' (width 1)");
     app.add_flag("--zero-terminated", given.zeroTerminated,
-                 "a zero byte after the bytes, counted by no size (width 1)");
+                 "one zero byte after the bytes, not in the header's size (width 1)");
     app.add_flag("--rows-only", given.rowsOnly, "only the element lines, for an initializer of one's own");
     valued("--align", given.align, "N", "align the array to N bytes, a power of two")
         ->check(Accepting([](const std::string& value) -> std::string {

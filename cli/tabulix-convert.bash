@@ -10,7 +10,7 @@ _tabulix_convert()
             COMPREPLY=($(compgen -W '1 2 4' -- "$cur"))
             return
             ;;
-        -n | --name | --size)
+        -n | --name | --size | --align)
             return
             ;;
         --line-ends)
@@ -33,7 +33,8 @@ _tabulix_convert()
 
     if [[ $cur == -* ]]; then
         # Reading an array back takes no conversion options.
-        local options='--width --name --const --line-ends --header --form --check --extract --help --version'
+        local options='--width --name --const --line-ends --header --form --static --char
+            --zero-terminated --rows-only --align --check --extract --help --version'
         if [[ " ${words[*]} " == *" --check "* || " ${words[*]} " == *" --extract "* ]]; then
             options='--size --help'
         fi

@@ -57,10 +57,11 @@ INSTANTIATE_TEST_SUITE_P(
     , Completion,
     testing::Values(
         CompletionCase{"LongOptions", {"--he"}, "--header\n--help\n"},
-        CompletionCase{
-            "AllOptions",
-            {"-"},
-            "--check\n--const\n--extract\n--form\n--header\n--help\n--line-ends\n--name\n--version\n--width\n"},
+        CompletionCase{"AllOptions",
+                       {"-"},
+                       "--align\n--char\n--check\n--const\n--extract\n--form\n--header\n--help\n--line-ends\n"
+                       "--name\n--rows-only\n--static\n--version\n--width\n--zero-terminated\n"},
+        CompletionCase{"NoGuessForAnAlignment", {"--align", ""}, "\n"},
         CompletionCase{"NoConversionOptionsWithCheck", {"--check", "-"}, "--help\n--size\n"},
         CompletionCase{"SizeWithExtract", {"--extract", "logo.png", "-"}, "--help\n--size\n"},
         CompletionCase{"NoGuessForASize", {"--extract", "--size", ""}, "\n"},
