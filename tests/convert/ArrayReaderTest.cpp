@@ -308,8 +308,8 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"LinkageWithoutDefinition", Linkage, 6, 1, R"(expected "const unsigned short\tx[]={")"},
         RefusedCase{"LinkageLf", "#ifdef __cplusplus\nextern \"C\" unsigned char\tx[];\r\n", 2, 30,
                     "expected LF"},
-        RefusedCase{"AlignmentNotAPowerOfTwo", "#ifdef __cplusplus\r\nalignas(24) unsigned char\tx[]={\r\n", 2, 9,
-                    "expected a power of two"},
+        RefusedCase{"AlignmentNotAPowerOfTwo", "#ifdef __cplusplus\r\nalignas(24) unsigned char\tx[]={\r\n",
+                    2, 9, "expected a power of two"},
         RefusedCase{"AlignmentsDiffer",
                     "#ifdef __cplusplus\r\nalignas(16) unsigned char\tx[]={\r\n#else\r\n"
                     "_Alignas(8) unsigned char\tx[]={\r\n",
