@@ -198,9 +198,10 @@ void ArrayReader::ReadAlignedDefinition(bool declared) {
 
 void ArrayReader::ReadRowsOnlyHead() {
     text_.head.rowsOnly = true;
-    // A row is no longer than this; its line end decides the text's.
-    const std::size_t have = Fill(FullRowChars(ElementWidth::Four) + 2);
-    const std::string_view start(at_, have);
+    // A row is no longer than this; its line end decides the text's. Looked for there only, however
+    // much more the buffer holds, so that the text reads alike in any pieces.
+    const std::size_t most = FullRowChars(ElementWidth::Four) + 2;
+    const std::string_view start(at_, std::min(Fill(most), most));
     const std::size_t lineEnd = start.find_first_of("\r\n");
     text_.lineEnd = lineEnd != std::string_view::npos && start[lineEnd] == '\n' ? LineEnd::Lf : LineEnd::CrLf;
     if (at_[0] == '\'') {

@@ -321,6 +321,15 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"ZeroByteAtWidth2", "unsigned short\tx[]={\r\n0};\r\n", 2, 2, R"(expected "0x")"},
         RefusedCase{"ZeroByteNotLast", Head1 + "0,0x41};\r\n", 2, 2, R"(expected "0x")"},
         RefusedCase{"RowsOnlyWithTheEnd", "0x41,0x42};\r\n", 1, 10, R"(expected "," or a line end)"},
+        // A line end further than a row cannot be the first row's, however the text arrives.
+        RefusedCase{"RowsOnlyFirstRowTooLong",
+                    [] {
+                        std::string row;
+                        for (int i = 0; i < 20; ++i)
+                            row += "0x00,";
+                        return row + "\n";
+                    }(),
+                    1, 41, "expected CR LF"},
         RefusedCase{"RowsOnlyGoingOn", "0x41\r\n0x42\r\n", 2, 1, "expected the end of the text"},
         RefusedCase{"Comment", "/* x */\r\n" + Head1 + "};\r\n", 1, 1,
                     R"(expected "unsigned", "const" or "#ifdef __cplusplus")"},
