@@ -260,6 +260,12 @@ void ArrayOptionsOf(const Given& given, Options& options) {
             if (isGiven)
                 throw UsageFault("--rows-only does not go with " + std::string(option) +
                                  ": the rows alone have no declaration");
+        // The literal's lines are no initializer list, and the pragmas that keep -Wpedantic quiet about
+        // a long literal must stand around the declaration, which would be the user's.
+        if (options.form == ArrayForm::String)
+            throw UsageFault(
+                "--rows-only does not go with --form string: the literal needs the declaration "
+                "and the pragmas around it");
     }
     if (given.internal && given.header.Given())
         throw UsageFault(
@@ -277,7 +283,8 @@ void ArrayOptionsOf(const Given& given, Options& options) {
     }
     options.internal = given.internal;
     options.charElements = given.chars;
-    options.zeroTerminated = given.zeroTerminated;
+    // The string form's literal ends in its zero already: the text stays as it is.
+    options.zeroTerminated = given.zeroTerminated && options.form != ArrayForm::String;
     options.rowsOnly = given.rowsOnly;
     if (given.align.Given()) {
         options.alignment = static_cast<std::uint32_t>(std::stoul(given.align.text));  // as checked

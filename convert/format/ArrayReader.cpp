@@ -145,6 +145,10 @@ void ArrayReader::ReadTypeWord(bool internal) {
         text_.width = ElementWidth::One;
         return;
     }
+    if (text_.head.form == ArrayForm::String) {
+        Expect(TypeWord(ElementWidth::One));
+        return;
+    }
     Expect("unsigned ");
     Fill(1);
     switch (*at_) {
@@ -175,7 +179,7 @@ void ArrayReader::ReadAlignedDefinition(bool declared) {
         Refuse(at_ - digits.size(), "a power of two");
     text_.head.alignment = static_cast<std::uint32_t>(alignment);
     Expect(") ");
-    const std::string_view end = "[]={";
+    const std::string_view end = definitionEnd_;
     const auto declaration = [&] {
         return std::string(text_.head.constant ? "const " : "") +
                std::string(TypeWord(text_.width, text_.head)) + text_.identifier + std::string(end);
@@ -242,14 +246,12 @@ std::string ArrayReader::IdentifierBefore(std::string_view end) {
     return line;
 }
 
-void ArrayReader::ReadHead() {
-    if (Fill(2) >= 2 && at_[0] == '#' && at_[1] == 'p') {
-        ReadStringHead();
-        return;
-    }
+void ArrayReader::ReadDeclarations(bool lineEndKnown) {
+    const auto lineEnd = [&] { lineEndKnown ? ExpectLineEnd() : FirstLineEnd(); };
+    const std::string end(definitionEnd_);
     if (Fill(1) > 0 && *at_ == '#') {
         Expect("#ifdef __cplusplus");
-        FirstLineEnd();
+        lineEnd();
         if (Fill(1) > 0 && *at_ == 'a') {
             ReadAlignedDefinition(false);
         } else {
@@ -271,21 +273,30 @@ void ArrayReader::ReadHead() {
                 ExpectLineEnd();
                 ReadAlignedDefinition(true);
             } else {
-                Expect(declared + "[]={");
+                Expect(declared + end);
                 ExpectLineEnd();
             }
         }
-    } else if (Fill(1) > 0 && (*at_ == '0' || *at_ == '\'')) {
-        ReadRowsOnlyHead();
-        firstRowLine_ = line_;
-        return;
     } else {
         if (Fill(1) == 0 || (*at_ != 'c' && *at_ != 'u' && *at_ != 's'))
             Refuse(at_, "\"unsigned\", \"const\" or \"#ifdef __cplusplus\"");
         ReadTypeWord(true);
-        text_.identifier = IdentifierBefore("[]={");
-        FirstLineEnd();
+        text_.identifier = IdentifierBefore(end);
+        lineEnd();
     }
+}
+
+void ArrayReader::ReadHead() {
+    if (Fill(2) >= 2 && at_[0] == '#' && at_[1] == 'p') {
+        ReadStringHead();
+        return;
+    }
+    if (Fill(1) > 0 && (*at_ == '0' || *at_ == '\'')) {
+        ReadRowsOnlyHead();
+        firstRowLine_ = line_;
+        return;
+    }
+    ReadDeclarations(false);
     firstRowLine_ = line_;
     // An empty array: its rows are the end alone.
     if (Fill(1) > 0 && *at_ == '}') {
@@ -412,43 +423,15 @@ std::uint64_t ArrayReader::LineOf(std::uint64_t element) const noexcept {
 // The string form, read as exactly as the rows: full lines of StringBytesPerLine escapes, the last of
 // one up to as many (none only for an empty input), every digit upper case.
 
-void ArrayReader::ReadStringTypeWord() {
-    if (Fill(1) > 0 && *at_ == 'c') {
-        Expect("const ");
-        text_.head.constant = true;
-    }
-    Expect(TypeWord(ElementWidth::One));
-}
-
 void ArrayReader::ReadStringHead() {
     text_.head.form = ArrayForm::String;
     text_.width = ElementWidth::One;
+    definitionEnd_ = StringDefinitionEnd;
     Expect(StringPragmaPush);
     FirstLineEnd();
     Expect(StringPragmaIgnored);
     ExpectLineEnd();
-    if (Fill(1) > 0 && *at_ == '#') {
-        Expect("#ifdef __cplusplus");
-        ExpectLineEnd();
-        Expect("extern \"C\" ");
-        ReadStringTypeWord();
-        text_.identifier = IdentifierBefore("[];");
-        ExpectLineEnd();
-        text_.head.declaredFirst = true;
-        const std::string declared = std::string(text_.head.constant ? "const " : "") +
-                                     std::string(TypeWord(ElementWidth::One)) + text_.identifier;
-        for (const std::string& line : {std::string("#else"), "extern " + declared + "[];",
-                                        std::string("#endif"), declared + std::string(StringDefinitionEnd)}) {
-            Expect(line);
-            ExpectLineEnd();
-        }
-    } else {
-        if (Fill(1) == 0 || (*at_ != 'c' && *at_ != 'u'))
-            Refuse(at_, "\"unsigned\", \"const\" or \"#ifdef __cplusplus\"");
-        ReadStringTypeWord();
-        text_.identifier = IdentifierBefore(StringDefinitionEnd);
-        ExpectLineEnd();
-    }
+    ReadDeclarations(true);
     firstRowLine_ = line_;
 }
 

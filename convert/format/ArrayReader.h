@@ -87,11 +87,16 @@ class ArrayReader {
     void FirstLineEnd();
     // The line up to its end, or up to one byte more than most.
     std::string RestOfLine(std::size_t most);
-    // [static ][const ] and the type word; static only where internal says it may stand.
+    // [static ][const ] and the type word; static only where internal says it may stand. The string
+    // form's is char or unsigned char.
     void ReadTypeWord(bool internal = false);
     // The aligned definition's lines after its "#ifdef __cplusplus", all but the alignment known where it was
     // declared first.
     void ReadAlignedDefinition(bool declared);
+    // The declarations up to the definition's line, which ends in definitionEnd_, with it: the linkage
+    // lines, the aligned definition or the plain one. The first line end decides the text's unless one
+    // has already.
+    void ReadDeclarations(bool lineEndKnown);
     // The element lines alone: the width and the line end from the first of them.
     void ReadRowsOnlyHead();
     // The zero byte's "0" at at, and the array's end after it.
@@ -102,8 +107,6 @@ class ArrayReader {
     void ReadTextEnd();
     // The string form's lines up to the literal's first, from its first pragma on.
     void ReadStringHead();
-    // Its type word: "unsigned char" alone, const or not.
-    void ReadStringTypeWord();
     // Decodes a whole literal line into out, StringBytesPerLine bytes, where the buffer holds one that
     // is full and as written; returns whether it did.
     bool DecodeStringLine(unsigned char* out);
@@ -138,6 +141,8 @@ class ArrayReader {
     // Once ended: the line that ends the array (after a zero byte's "0"; the string form's last literal
     // line).
     std::uint64_t endLine_ = 0;
+    // How the definition's line ends: "[]={", or the string form's "[]=".
+    std::string_view definitionEnd_ = "[]={";
 };
 
 }  // namespace tabulix

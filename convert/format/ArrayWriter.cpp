@@ -196,14 +196,16 @@ void WriteAligned(Lines& line, const ArrayHead& head, std::string_view lead,
     line({"#endif"});
 }
 
-// The definition's first line: storage class, qualifier, type word, identifier, "[]={".
-void WriteDefinition(Lines& line, ElementWidth width, std::string_view identifier, const ArrayHead& head) {
+// The definition's first line: storage class, qualifier, type word, identifier and end ("[]={", or the
+// string form's "[]=").
+void WriteDefinition(Lines& line, ElementWidth width, std::string_view identifier, const ArrayHead& head,
+                     std::string_view end = "[]={") {
     const std::string_view lead = head.internal ? "static " : "";
     const std::string_view constant = head.constant ? "const " : "";
     if (head.alignment != 0)
-        WriteAligned(line, head, lead, {constant, TypeWord(width, head), identifier, "[]={"});
+        WriteAligned(line, head, lead, {constant, TypeWord(width, head), identifier, end});
     else
-        line({lead, constant, TypeWord(width, head), identifier, "[]={"});
+        line({lead, constant, TypeWord(width, head), identifier, end});
 }
 
 // Where the element type is too narrow for the width's values (an unsigned int of 16 bits, as on
@@ -228,7 +230,7 @@ std::uint64_t WriteStringSource(Lines& line, TextOutputFile& out, ByteSource& in
     line({StringPragmaIgnored});
     if (head.declaredFirst)
         WriteLinkageDeclaration(line, ElementWidth::One, identifier, head);
-    line({head.constant ? "const " : "", TypeWord(ElementWidth::One), identifier, StringDefinitionEnd});
+    WriteDefinition(line, ElementWidth::One, identifier, head, StringDefinitionEnd);
     const std::uint64_t count = WriteStringLines(out, input, lineEnd);
     line({StringPragmaPop});
     return count;
