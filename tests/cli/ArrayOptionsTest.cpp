@@ -1,4 +1,5 @@
-// What --static, --char, --zero-terminated, --rows-only and --align write, compiled as C11 and C++17 by
+// What --static, --char, --zero-terminated, --rows-only and --align write (alone and with --form string),
+// compiled as C11 and C++17 by
 // gcc and clang under -Wall -Wextra -Wpedantic -Werror and run: the program checks the bytes and what
 // the option promises (a copy per file, the zero byte after the bytes, the alignment, char from 0x80, the
 // rows inside an initializer of its own).
@@ -225,7 +226,55 @@ INSTANTIATE_TEST_SUITE_P(
             "  if (!read_input(argc, argv)) return 2;\n"
             "  HOLDS_INPUT(mine, 1)\n"
             "  return sizeof mine == input_size + 1 && strcmp(mine + input_size - 3, \"end\") == 0 ? 0 : 3;\n"
-            "}\n"}),
+            "}\n"},
+        // The string form takes the options on its definition: a copy per file, char, the alignment; its
+        // literal's zero is the zero byte --zero-terminated asks for.
+        CompiledCase{"StringStatic",
+                     {"--form", "string", "--static", "-n", "blob"},
+                     "blob.C",
+                     true,
+                     "#include \"blob.C\"\n"
+                     "const unsigned char* other_copy(void);\n"
+                     "int main(int argc, char** argv) {\n"
+                     "  if (!read_input(argc, argv)) return 2;\n"
+                     "  HOLDS_INPUT(blob, 1)\n"
+                     "  if (sizeof blob != input_size + 1 || blob[input_size] != 0) return 3;\n"
+                     "  return other_copy() != blob && other_copy()[0] == blob[0] ? 0 : 4;\n"
+                     "}\n",
+                     "#include \"blob.C\"\n"
+                     "const unsigned char* other_copy(void);\n"
+                     "const unsigned char* other_copy(void) { return blob; }\n"},
+        CompiledCase{"StringCharAlignedWithHeader",
+                     {"--form", "string", "--char", "--align", "64", "--header", "s.h", "-n", "s"},
+                     "s.C",
+                     false,
+                     "#include <string.h>\n#include \"s.h\"\n"
+                     "int main(int argc, char** argv) {\n"
+                     "  if (!read_input(argc, argv)) return 2;\n"
+                     "  HOLDS_INPUT(s, 1)\n"
+                     "  if ((uintptr_t)s % 64 != 0) return 3;\n"
+                     "  return sizeof s == S_SIZE + 1 && strcmp(s + S_SIZE - 3, \"end\") == 0 ? 0 : 4;\n"
+                     "}\n"},
+        CompiledCase{"StringZeroTerminatedConstWithHeader",
+                     {"--form", "string", "--zero-terminated", "--const", "--header", "z.h", "-n", "z"},
+                     "z.C",
+                     false,
+                     "#include \"z.h\"\n"
+                     "int main(int argc, char** argv) {\n"
+                     "  if (!read_input(argc, argv)) return 2;\n"
+                     "  HOLDS_INPUT(z, 1)\n"
+                     "  return Z_SIZE == input_size && sizeof z == Z_SIZE + 1 && z[Z_SIZE] == 0 ? 0 : 3;\n"
+                     "}\n"},
+        CompiledCase{"StringAlignStaticConstChar",
+                     {"--form", "string", "--align", "4096", "--static", "--const", "--char", "-n", "s"},
+                     "s.C",
+                     true,
+                     "#include \"s.C\"\n"
+                     "int main(int argc, char** argv) {\n"
+                     "  if (!read_input(argc, argv)) return 2;\n"
+                     "  HOLDS_INPUT(s, 1)\n"
+                     "  return (uintptr_t)s % 4096 == 0 && sizeof s == input_size + 1 ? 0 : 3;\n"
+                     "}\n"}),
     [](const testing::TestParamInfo<CompiledCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

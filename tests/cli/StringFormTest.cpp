@@ -37,7 +37,9 @@ TEST(StringForm, WritesExactText) {
     } cases[] = {
         {"", {}, Push + "unsigned char\tx[]=\r\n\"\";\r\n" + Pop},
         // Printable bytes, a backslash, a quote, "??=" and a digit after an escape: escapes all.
-        {"a\\\"?\?=1", {}, Push + "unsigned char\tx[]=\r\n\"\\x61\\x5C\\x22\\x3F\\x3F\\x3D\\x31\";\r\n" + Pop},
+        {"a\\\"?\?=1",
+         {},
+         Push + "unsigned char\tx[]=\r\n\"\\x61\\x5C\\x22\\x3F\\x3F\\x3D\\x31\";\r\n" + Pop},
         {Sequence(32), {}, Push + "unsigned char\tx[]=\r\n" + line32 + ";\r\n" + Pop},
         {Sequence(33),
          {"--width", "1"},
@@ -48,6 +50,17 @@ TEST(StringForm, WritesExactText) {
          "#ifdef __cplusplus\nextern \"C\" const unsigned char\tx[];\n#else\nextern const unsigned "
          "char\tx[];\n"
          "#endif\nconst unsigned char\tx[]=\n\"\\xFF\";\n#pragma GCC diagnostic pop\n"},
+        // The array's options on the definition; the literal's zero is already the zero byte.
+        {"\xFF",
+         {"--char", "--static", "--zero-terminated"},
+         Push + "static char\tx[]=\r\n\"\\xFF\";\r\n" + Pop},
+        {"\xFF",
+         {"--align", "16", "--char", "--const"},
+         Push +
+             "#ifdef __cplusplus\r\nextern \"C\" const char\tx[];\r\n#else\r\nextern const char\tx[];\r\n"
+             "#endif\r\n#ifdef __cplusplus\r\nalignas(16) const char\tx[]=\r\n#else\r\n"
+             "_Alignas(16) const char\tx[]=\r\n#endif\r\n\"\\xFF\";\r\n" +
+             Pop},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.expected);
@@ -84,6 +97,9 @@ TEST(StringForm, OtherWidthsAndFormsAreUsageErrors) {
          "--form string writes one byte to an element: --width must be 1, not 2"},
         {{"--form", "strings"}, "form must be array or string, not \"strings\""},
         {{"--check", "--form", "string"}, "--form does not go with --check"},
+        {{"--form", "string", "--rows-only"},
+         "--rows-only does not go with --form string: the literal needs the declaration and the pragmas "
+         "around it"},
     };
     for (const auto& c : cases) {
         std::vector<std::string> args = c.args;
@@ -106,9 +122,15 @@ TEST(StringForm, ReadsBackWithCheckAndExtract) {
     TempDir dir;
     for (const std::string& bytes : {std::string(), std::string(1, '\0'), Sequence(256), EveryPair()}) {
         WriteFile(dir / "in.bin", bytes);
-        for (const char* ends : {"crlf", "lf"}) {
-            const CliRun made = RunCli(dir, {"--form", "string", "--const", "--line-ends", ends, "--name",
-                                             "x", dir / "in.bin", dir / "x.C"});
+        for (const auto& [ends, options] :
+             {std::pair<const char*, std::vector<std::string>>{"crlf", {"--const"}},
+              {"lf", {"--const"}},
+              {"lf", {"--char", "--static", "--align", "32"}},
+              {"crlf", {"--char", "--const", "--align", "8", "--zero-terminated"}}}) {
+            std::vector<std::string> args = {"--form", "string", "--line-ends", ends, "--name", "x"};
+            args.insert(args.end(), options.begin(), options.end());
+            args.insert(args.end(), {dir / "in.bin", dir / "x.C"});
+            const CliRun made = RunCli(dir, args);
             ASSERT_EQ(made.status, 0) << made.err;
             CliRun run = RunCli(dir, {"--check", dir / "in.bin", dir / "x.C"});
             EXPECT_EQ(run.status, 0) << run.out << run.err;

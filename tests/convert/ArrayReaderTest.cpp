@@ -12,10 +12,10 @@
 
 #include "ExpectError.h"
 #include "TempDir.h"
-#include "convert/format/ArrayReader.h"
-#include "convert/format/ArrayWriter.h"
 #include "convert/files/JobIdentifier.h"
 #include "convert/files/TextOutputFile.h"
+#include "convert/format/ArrayReader.h"
+#include "convert/format/ArrayWriter.h"
 
 namespace tabulix::test {
 namespace {
@@ -99,6 +99,9 @@ TEST(ArrayReader, ReadsBackEveryFormTheWriterMakes) {
                         EXPECT_EQ(decoded.text.identifier, "blob");
                         EXPECT_EQ(decoded.text.head.constant, head.constant);
                         EXPECT_EQ(decoded.text.head.declaredFirst, head.declaredFirst);
+                        EXPECT_EQ(std::tuple(decoded.text.head.internal, decoded.text.head.charElements,
+                                             decoded.text.head.alignment),
+                                  std::tuple(head.internal, head.charElements, head.alignment));
                         EXPECT_EQ(decoded.text.lineEnd, lineEnd);
                         // The last line holds the array's end.
                         EXPECT_EQ(decoded.endLine,
@@ -111,10 +114,22 @@ TEST(ArrayReader, ReadsBackEveryFormTheWriterMakes) {
 }
 
 TEST(ArrayReader, ReadsBackTheStringForm) {
-    const ArrayHead heads[] = {{.form = ArrayForm::String},
-                               {.constant = true, .form = ArrayForm::String},
-                               {.declaredFirst = true, .form = ArrayForm::String},
-                               {.constant = true, .declaredFirst = true, .form = ArrayForm::String}};
+    const ArrayHead heads[] = {
+        {.form = ArrayForm::String},
+        {.constant = true, .form = ArrayForm::String},
+        {.declaredFirst = true, .form = ArrayForm::String},
+        {.constant = true, .declaredFirst = true, .form = ArrayForm::String},
+        // With the array's options that apply to its definition.
+        {.form = ArrayForm::String, .internal = true},
+        {.constant = true, .form = ArrayForm::String, .internal = true},
+        {.form = ArrayForm::String, .charElements = true},
+        {.constant = true,
+         .declaredFirst = true,
+         .form = ArrayForm::String,
+         .charElements = true,
+         .alignment = 64},
+        {.form = ArrayForm::String, .internal = true, .charElements = true, .alignment = 16},
+        {.form = ArrayForm::String, .alignment = 8}};
     for (const LineEnd lineEnd : {LineEnd::CrLf, LineEnd::Lf}) {
         for (const ArrayHead& head : heads) {
             // Around one and two full lines of 32 bytes.
