@@ -7,6 +7,7 @@
 #include <string>
 
 #include "asset_chars.h"
+#include "asset_string_chars.h"
 #include "asset_text.h"
 #include "blob.h"
 #include "data_text.h"
@@ -20,6 +21,14 @@ static bool AssetCharsHoldTheText() {
             return false;
     return ASSET_CHARS_SIZE == ASSET_TEXT_SIZE && sizeof asset_chars == ASSET_CHARS_SIZE + 1 &&
            asset_chars[ASSET_CHARS_SIZE] == 0 && reinterpret_cast<std::uintptr_t>(asset_chars) % 64 == 0;
+}
+
+// The string form's asset_string_chars holds the same text, as chars, its literal's zero after them, at
+// an address of 32.
+static bool AssetStringCharsHoldTheText() {
+    return ASSET_STRING_CHARS_SIZE == ASSET_CHARS_SIZE && sizeof asset_string_chars == sizeof asset_chars &&
+           std::equal(std::begin(asset_chars), std::end(asset_chars), std::begin(asset_string_chars)) &&
+           reinterpret_cast<std::uintptr_t>(asset_string_chars) % 32 == 0;
 }
 
 int main(int argc, char** argv) {
@@ -42,6 +51,10 @@ int main(int argc, char** argv) {
     }
     if (!AssetCharsHoldTheText()) {
         std::cerr << "asset_chars differs from asset_text\n";
+        return 1;
+    }
+    if (!AssetStringCharsHoldTheText()) {
+        std::cerr << "asset_string_chars differs from asset_chars\n";
         return 1;
     }
     return 0;
