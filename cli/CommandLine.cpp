@@ -19,8 +19,8 @@
 #include "cli/FileIdentity.h"
 #include "cli/ProgramStart.h"
 #include "cli/Steps.h"
-#include "convert/files/DeviceNames.h"
 #include "convert/Version.h"
+#include "convert/files/DeviceNames.h"
 #include "convert/format/ArrayNames.h"
 #include "convert/format/PathNames.h"
 

@@ -8,8 +8,8 @@
 
 #include "cli/StandardStream.h"
 #include "cli/Steps.h"
-#include "convert/files/ErrnoCodes.h"
 #include "convert/Errors.h"
+#include "convert/files/ErrnoCodes.h"
 
 namespace tabulix::cli {
 

@@ -16,15 +16,15 @@
 
 #include "cli/CommandLine.h"
 #include "cli/ExitStatus.h"
-#include "convert/format/ArrayNames.h"
 #include "cli/OutputFile.h"
 #include "cli/ProgramStart.h"
 #include "cli/ReadBack.h"
 #include "cli/StandardOutput.h"
 #include "cli/Steps.h"
-#include "convert/format/ArrayWriter.h"
 #include "convert/files/ByteSource.h"
 #include "convert/files/TextOutputFile.h"
+#include "convert/format/ArrayNames.h"
+#include "convert/format/ArrayWriter.h"
 
 namespace {
 

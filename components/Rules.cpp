@@ -59,8 +59,10 @@ int ReadSpinValue(const std::string& text, int fallback) {
     return static_cast<int>(value);
 }
 
-ScreenPlace PlaceOnScreen(int screenWidth, int screenHeight, int outerWidth, int outerHeight, int verticalDivisor) {
-    return {std::max(0, (screenWidth - outerWidth) / 2), std::max(0, (screenHeight - outerHeight) / verticalDivisor)};
+ScreenPlace PlaceOnScreen(int screenWidth, int screenHeight, int outerWidth, int outerHeight,
+                          int verticalDivisor) {
+    return {std::max(0, (screenWidth - outerWidth) / 2),
+            std::max(0, (screenHeight - outerHeight) / verticalDivisor)};
 }
 
 std::vector<std::string> FontFamilies(const std::string& family) {

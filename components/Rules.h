@@ -63,7 +63,8 @@ int ReadSpinValue(const std::string& text, int fallback);
 struct ScreenPlace {
     int left = 0, top = 0;
 };
-ScreenPlace PlaceOnScreen(int screenWidth, int screenHeight, int outerWidth, int outerHeight, int verticalDivisor);
+ScreenPlace PlaceOnScreen(int screenWidth, int screenHeight, int outerWidth, int outerHeight,
+                          int verticalDivisor);
 // The main form and the message and error boxes are centred; the open and save prompts have their top at
 // one third of the free height.
 constexpr int kFormDivisor = 2;

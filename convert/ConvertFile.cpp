@@ -4,12 +4,12 @@
 #include <optional>
 #include <utility>
 
-#include "convert/format/ArrayWriter.h"
 #include "convert/files/FileReplacement.h"
 #include "convert/files/InputBytes.h"
 #include "convert/files/JobIdentifier.h"
-#include "convert/format/PathNames.h"
 #include "convert/files/TextOutputFile.h"
+#include "convert/format/ArrayWriter.h"
+#include "convert/format/PathNames.h"
 
 namespace tabulix {
 

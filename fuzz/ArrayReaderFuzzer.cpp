@@ -15,10 +15,10 @@
 #include <string>
 #include <vector>
 
-#include "convert/format/ArrayReader.h"
-#include "convert/format/ArrayWriter.h"
 #include "convert/files/ByteSource.h"
 #include "convert/files/TextOutputFile.h"
+#include "convert/format/ArrayReader.h"
+#include "convert/format/ArrayWriter.h"
 
 namespace {
 

@@ -19,9 +19,8 @@ FileIdentity Identity(const struct stat& st, std::string newName) {
 std::optional<FileIdentity> IdentityOf(const std::string& path, int streamFd) {
     struct stat st {};
     if (path == "-")
-        return ::fstat(streamFd, &st) == 0 && S_ISREG(st.st_mode)
-                   ? std::optional(Identity(st, ""))
-                   : std::nullopt;
+        return ::fstat(streamFd, &st) == 0 && S_ISREG(st.st_mode) ? std::optional(Identity(st, ""))
+                                                                  : std::nullopt;
     if (::stat(path.c_str(), &st) == 0)
         return S_ISREG(st.st_mode) ? std::optional(Identity(st, "")) : std::nullopt;
     try {

@@ -2,6 +2,7 @@
 
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
+
 #include <shellapi.h>
 
 #include <fcntl.h>
@@ -14,8 +15,8 @@
 #include <vector>
 
 #include "convert/Errors.h"
-#include "convert/files/windows/WideText.h"
 #include "convert/files/windows/Descriptor.h"
+#include "convert/files/windows/WideText.h"
 
 namespace tabulix::cli {
 
@@ -61,7 +62,8 @@ bool WriteText(std::FILE* stream, std::string_view utf8) {
         if (size < wide.size() - at && IS_HIGH_SURROGATE(wide[at + size - 1]))
             --size;
         DWORD written = 0;
-        if (!::WriteConsoleW(handle, wide.data() + at, static_cast<DWORD>(size), &written, nullptr) || written == 0)
+        if (!::WriteConsoleW(handle, wide.data() + at, static_cast<DWORD>(size), &written, nullptr) ||
+            written == 0)
             return false;
         at += written;
     }

@@ -41,7 +41,8 @@ std::optional<FileIdentity> IdentityOf(const std::string& path, int streamFd) {
     std::string name = path.substr(start);
     if (name.empty() || name == "." || name == "..")
         return std::nullopt;
-    const std::optional<WindowsFileId> folder = FileIdOfPath(start == 0 ? std::string(".") : path.substr(0, start));
+    const std::optional<WindowsFileId> folder =
+        FileIdOfPath(start == 0 ? std::string(".") : path.substr(0, start));
     if (!folder || folder->regular)
         return std::nullopt;
     for (char& c : name)

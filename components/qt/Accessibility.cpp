@@ -27,14 +27,14 @@ class AccessibleSpinEdit : public QAccessibleWidget,
 
     void* interface_cast(QAccessible::InterfaceType type) override {
         switch (type) {
-        case QAccessible::ValueInterface:
-            return static_cast<QAccessibleValueInterface*>(this);
-        case QAccessible::TextInterface:
-            return static_cast<QAccessibleTextInterface*>(this);
-        case QAccessible::EditableTextInterface:
-            return static_cast<QAccessibleEditableTextInterface*>(this);
-        default:
-            return QAccessibleWidget::interface_cast(type);
+            case QAccessible::ValueInterface:
+                return static_cast<QAccessibleValueInterface*>(this);
+            case QAccessible::TextInterface:
+                return static_cast<QAccessibleTextInterface*>(this);
+            case QAccessible::EditableTextInterface:
+                return static_cast<QAccessibleEditableTextInterface*>(this);
+            default:
+                return QAccessibleWidget::interface_cast(type);
         }
     }
 
@@ -83,7 +83,8 @@ class AccessibleSpinEdit : public QAccessibleWidget,
     QString text(int start, int end) const override { return Field()->text().mid(start, end - start); }
     int characterCount() const override { return Field()->text().size(); }
     QRect characterRect(int offset) const override {
-        // The text is left-aligned and fits the field, so a character lies where its offset's advance puts it.
+        // The text is left-aligned and fits the field, so a character lies where its offset's advance puts
+        // it.
         TSpinEdit* field = Field();
         QStyleOptionFrame option;
         option.initFrom(field);
@@ -127,7 +128,7 @@ class AccessibleClientArea : public QAccessibleWidget {
     QAccessibleInterface* child(int index) const override {
         const QList<QWidget*> children = Children();
         return index >= 0 && index < children.size() ? QAccessible::queryAccessibleInterface(children[index])
-                                                      : nullptr;
+                                                     : nullptr;
     }
     int indexOfChild(const QAccessibleInterface* child) const override {
         return child ? static_cast<int>(Children().indexOf(child->object())) : -1;

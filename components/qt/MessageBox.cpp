@@ -13,8 +13,8 @@ namespace tabulix {
 void ShowMessage(const std::string& text) {
     detail::ModalScope scope;
     const QString title = Application ? QString::fromStdString(Application->Title()) : QString();
-    detail::PlacedDialog<QMessageBox> box(rules::kBoxDivisor, QMessageBox::NoIcon, title, QString::fromStdString(text),
-                                          QMessageBox::NoButton, scope.Owner());
+    detail::PlacedDialog<QMessageBox> box(rules::kBoxDivisor, QMessageBox::NoIcon, title,
+                                          QString::fromStdString(text), QMessageBox::NoButton, scope.Owner());
     QPushButton* ok = box.addButton(QMessageBox::Ok);
     box.setDefaultButton(ok);
     box.setEscapeButton(ok);

@@ -12,9 +12,9 @@ int nextControlId = 100;
 
 TControl::TControl(TForm* owner, const wchar_t* windowClass, DWORD style, DWORD extendedStyle)
     : owner_(owner),
-      handle_(::CreateWindowExW(extendedStyle, windowClass, L"", WS_CHILD | style, 0, 0, 0, 0, owner->Handle(),
-                                reinterpret_cast<HMENU>(static_cast<INT_PTR>(nextControlId++)), detail::Instance(),
-                                nullptr)) {
+      handle_(::CreateWindowExW(
+          extendedStyle, windowClass, L"", WS_CHILD | style, 0, 0, 0, 0, owner->Handle(),
+          reinterpret_cast<HMENU>(static_cast<INT_PTR>(nextControlId++)), detail::Instance(), nullptr)) {
     ::SetWindowLongPtrW(handle_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
     owner->Own(this);
 }

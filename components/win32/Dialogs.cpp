@@ -30,7 +30,8 @@ ModalScope::ModalScope(int verticalDivisor, bool placeOnActivation)
     : divisor_(verticalDivisor), placed_(!placeOnActivation), outer_(innermost) {
     ::ReleaseCapture();
     owner_ = ::GetActiveWindow();
-    if (!owner_ && Application && Application->MainForm() && ::IsWindowVisible(Application->MainForm()->Handle()))
+    if (!owner_ && Application && Application->MainForm() &&
+        ::IsWindowVisible(Application->MainForm()->Handle()))
         owner_ = Application->MainForm()->Handle();
     // The box disables its owner itself and activates it again when it closes; the others are ours.
     std::pair<HWND, std::vector<HWND>*> scope{owner_, &disabled_};
@@ -91,7 +92,8 @@ void ShowMessage(const std::string& text) {
 
 void ShowErrorBox(const std::string& message) {
     detail::ModalScope scope(rules::kBoxDivisor);
-    ::MessageBoxW(scope.Owner(), detail::Wide(ErrorBoxText(message)).c_str(), Title().c_str(), MB_OK | MB_ICONSTOP);
+    ::MessageBoxW(scope.Owner(), detail::Wide(ErrorBoxText(message)).c_str(), Title().c_str(),
+                  MB_OK | MB_ICONSTOP);
 }
 
 }  // namespace tabulix

@@ -38,9 +38,9 @@ void RegisterFormClass() {
 
 TForm::TForm() {
     RegisterFormClass();
-    handle_ = ::CreateWindowExW(WS_EX_CONTROLPARENT, kFormClass, L"",
-                                WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, CW_USEDEFAULT, CW_USEDEFAULT,
-                                CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, detail::Instance(), nullptr);
+    handle_ = ::CreateWindowExW(WS_EX_CONTROLPARENT, kFormClass, L"", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN,
+                                CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr,
+                                detail::Instance(), nullptr);
     ::SetWindowLongPtrW(handle_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
     ::SetWindowLongPtrW(handle_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&TForm::WindowProc));
 }
@@ -93,10 +93,11 @@ void TForm::SetIcon(const char* const* xpm) {
     if (smallIcon_)
         ::DestroyIcon(smallIcon_);
     bigIcon_ = icon;
-    smallIcon_ = static_cast<HICON>(::CopyImage(icon, IMAGE_ICON, ::GetSystemMetrics(SM_CXSMICON),
-                                                ::GetSystemMetrics(SM_CYSMICON), 0));
+    smallIcon_ = static_cast<HICON>(
+        ::CopyImage(icon, IMAGE_ICON, ::GetSystemMetrics(SM_CXSMICON), ::GetSystemMetrics(SM_CYSMICON), 0));
     ::SendMessageW(handle_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(bigIcon_));
-    ::SendMessageW(handle_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(smallIcon_ ? smallIcon_ : bigIcon_));
+    ::SendMessageW(handle_, WM_SETICON, ICON_SMALL,
+                   reinterpret_cast<LPARAM>(smallIcon_ ? smallIcon_ : bigIcon_));
 }
 
 void TForm::AcceptDroppedFiles(std::function<void(std::vector<std::string>)> handler) {
@@ -175,9 +176,8 @@ void TForm::PlaceOnFirstShow() {
     const int width = outerWidth_ > 0 ? scale_.Screen(outerWidth_) : frame.right - frame.left;
     const int height = outerHeight_ > 0 ? scale_.Screen(outerHeight_) : frame.bottom - frame.top;
     // The primary screen's corner is (0, 0).
-    const rules::ScreenPlace place = rules::PlaceOnScreen(::GetSystemMetrics(SM_CXSCREEN),
-                                                          ::GetSystemMetrics(SM_CYSCREEN), width, height,
-                                                          rules::kFormDivisor);
+    const rules::ScreenPlace place = rules::PlaceOnScreen(
+        ::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN), width, height, rules::kFormDivisor);
     ::SetWindowPos(handle_, nullptr, place.left, place.top, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 

@@ -22,7 +22,8 @@ std::string Utf8(std::wstring_view wide) {
 
 std::wstring WindowText(HWND window) {
     std::wstring text(static_cast<std::size_t>(::GetWindowTextLengthW(window)) + 1, L'\0');
-    text.resize(static_cast<std::size_t>(::GetWindowTextW(window, text.data(), static_cast<int>(text.size()))));
+    text.resize(
+        static_cast<std::size_t>(::GetWindowTextW(window, text.data(), static_cast<int>(text.size()))));
     return text;
 }
 
@@ -85,7 +86,8 @@ HICON IconFromXpm(const char* const* xpm) {
     for (int y = 0; y < height; ++y) {
         const char* row = xpm[1 + colours + y];
         for (int x = 0; x < width; ++x) {
-            const auto found = palette.find(std::string(row + x * perPixel, static_cast<std::size_t>(perPixel)));
+            const auto found =
+                palette.find(std::string(row + x * perPixel, static_cast<std::size_t>(perPixel)));
             pixels[static_cast<std::size_t>(y * width + x)] = found == palette.end() ? 0 : found->second;
         }
     }
@@ -106,7 +108,8 @@ HICON IconFromPixels(const DWORD* argb, int width, int height) {
     header.bV5AlphaMask = 0xFF000000;
     void* bits = nullptr;
     HDC dc = ::GetDC(nullptr);
-    HBITMAP colour = ::CreateDIBSection(dc, reinterpret_cast<BITMAPINFO*>(&header), DIB_RGB_COLORS, &bits, nullptr, 0);
+    HBITMAP colour =
+        ::CreateDIBSection(dc, reinterpret_cast<BITMAPINFO*>(&header), DIB_RGB_COLORS, &bits, nullptr, 0);
     ::ReleaseDC(nullptr, dc);
     if (!colour)
         return nullptr;

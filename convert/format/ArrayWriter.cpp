@@ -7,10 +7,10 @@
 #include <string>
 #include <string_view>
 
-#include "convert/files/ByteSource.h"
 #include "convert/Errors.h"
-#include "convert/format/RowFormat.h"
+#include "convert/files/ByteSource.h"
 #include "convert/files/TextOutputFile.h"
+#include "convert/format/RowFormat.h"
 #include "convert/format/StringForm.h"
 
 namespace tabulix {

@@ -1,2 +1,1 @@
-unsigned short	e[]={
-};
+unsigned short e[] = {};

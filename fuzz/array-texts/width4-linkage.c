@@ -1,7 +1,6 @@
 #ifdef __cplusplus
-extern "C" unsigned int	data[];
+extern "C" unsigned int data[];
 #else
-extern unsigned int	data[];
+extern unsigned int data[];
 #endif
-unsigned int	data[]={
-0x64636261,0x68676665,0x6C6B6A69,0x706F6E6D,0x00737271};
+unsigned int data[] = {0x64636261, 0x68676665, 0x6C6B6A69, 0x706F6E6D, 0x00737271};

@@ -499,7 +499,7 @@ TEST(OutOfMemory, EveryRunTellsItInTheDocumentedForm) {
     TempDir dir;
     WriteFile(dir / "in.bin", RandomBytes(100'000, 3));
     WriteFile(dir / "s.C", SourceFor(dir, RandomBytes(100'000, 3), {"-w", "1"}));
-    const std::vector<std::vector<std::string> > runs = {
+    const std::vector<std::vector<std::string>> runs = {
         {"--check", dir / "in.bin", dir / "s.C"},
         {"--extract", dir / "s.C", dir / "out.bin"},
         {"--header", dir / "out.h", dir / "in.bin", dir / "out.C"}};

@@ -56,7 +56,8 @@ TEST(Accessibility, TheArrowButtonsAreNoObjectsOfTheirOwn) {
         children.append(client->child(i)->object());
     EXPECT_EQ(children, (QList<QObject*>{form.Label1, form.BitBtn1, form.SpinEdit1}));
     for (QObject* child : children)
-        EXPECT_EQ(client->indexOfChild(QAccessible::queryAccessibleInterface(child)), children.indexOf(child));
+        EXPECT_EQ(client->indexOfChild(QAccessible::queryAccessibleInterface(child)),
+                  children.indexOf(child));
     EXPECT_EQ(QAccessible::queryAccessibleInterface(form.SpinEdit1)->childCount(), 0);
 }
 

@@ -110,7 +110,8 @@ namespace {
 
 // Whether every glyph of text in font is a real glyph (none is index 0, the missing-glyph box) and, where a
 // family is given, all of them come from it.
-::testing::AssertionResult RealGlyphsOf(const QString& text, const QFont& font, const std::string& family = {}) {
+::testing::AssertionResult RealGlyphsOf(const QString& text, const QFont& font,
+                                        const std::string& family = {}) {
     QTextLayout layout(text, font);
     layout.beginLayout();
     layout.createLine();

@@ -118,8 +118,8 @@ TEST_F(DropTest, DeliversTheLocalPathsAsExactBytesAfterTheDrop) {
     ASSERT_TRUE(Drop(form, data, OnField()));  // over the field, which takes no drops of its own
     EXPECT_EQ(drops, 0);                       // not inside the drop's delivery
     EXPECT_EVENTUALLY_EQ(drops, 1);
-    EXPECT_EQ(received,
-              (std::vector<std::string>{"/tmp/in put/a.bin", "/tmp/\x82\xA0.bin", "/tmp/c#d.bin", "/tmp/b.bin"}));
+    EXPECT_EQ(received, (std::vector<std::string>{"/tmp/in put/a.bin", "/tmp/\x82\xA0.bin", "/tmp/c#d.bin",
+                                                  "/tmp/b.bin"}));
     EXPECT_EQ(form.SpinEdit1->Text(), "4");
 }
 

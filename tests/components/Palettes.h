@@ -10,15 +10,23 @@ namespace tabulix::test {
 inline QPalette DarkPalette() {
     QPalette p;
     const QColor window(53, 53, 53), base(35, 35, 35), text(230, 230, 230);
-    for (auto [role, color] : {std::pair{QPalette::Window, window}, {QPalette::Button, window},
-                               {QPalette::Base, base}, {QPalette::AlternateBase, window},
-                               {QPalette::WindowText, text}, {QPalette::Text, text}, {QPalette::ButtonText, text},
-                               {QPalette::BrightText, QColor(Qt::red)}, {QPalette::Light, QColor(80, 80, 80)},
-                               {QPalette::Midlight, QColor(66, 66, 66)}, {QPalette::Mid, QColor(40, 40, 40)},
-                               {QPalette::Dark, QColor(25, 25, 25)}, {QPalette::Shadow, QColor(0, 0, 0)},
+    for (auto [role, color] : {std::pair{QPalette::Window, window},
+                               {QPalette::Button, window},
+                               {QPalette::Base, base},
+                               {QPalette::AlternateBase, window},
+                               {QPalette::WindowText, text},
+                               {QPalette::Text, text},
+                               {QPalette::ButtonText, text},
+                               {QPalette::BrightText, QColor(Qt::red)},
+                               {QPalette::Light, QColor(80, 80, 80)},
+                               {QPalette::Midlight, QColor(66, 66, 66)},
+                               {QPalette::Mid, QColor(40, 40, 40)},
+                               {QPalette::Dark, QColor(25, 25, 25)},
+                               {QPalette::Shadow, QColor(0, 0, 0)},
                                {QPalette::Highlight, QColor(42, 130, 218)},
                                {QPalette::HighlightedText, QColor(Qt::black)},
-                               {QPalette::ToolTipBase, window}, {QPalette::ToolTipText, text}})
+                               {QPalette::ToolTipBase, window},
+                               {QPalette::ToolTipText, text}})
         p.setColor(role, color);
     return p;
 }
@@ -26,13 +34,22 @@ inline QPalette DarkPalette() {
 inline QPalette HighContrastPalette() {
     QPalette p;
     const QColor black(Qt::black), white(Qt::white);
-    for (auto [role, color] : {std::pair{QPalette::Window, black}, {QPalette::Button, black},
-                               {QPalette::Base, black}, {QPalette::AlternateBase, black},
-                               {QPalette::WindowText, white}, {QPalette::Text, white}, {QPalette::ButtonText, white},
-                               {QPalette::BrightText, QColor(Qt::yellow)}, {QPalette::Light, white},
-                               {QPalette::Midlight, white}, {QPalette::Mid, white}, {QPalette::Dark, white},
-                               {QPalette::Shadow, white}, {QPalette::Highlight, QColor(26, 235, 255)},
-                               {QPalette::HighlightedText, black}, {QPalette::ToolTipBase, black},
+    for (auto [role, color] : {std::pair{QPalette::Window, black},
+                               {QPalette::Button, black},
+                               {QPalette::Base, black},
+                               {QPalette::AlternateBase, black},
+                               {QPalette::WindowText, white},
+                               {QPalette::Text, white},
+                               {QPalette::ButtonText, white},
+                               {QPalette::BrightText, QColor(Qt::yellow)},
+                               {QPalette::Light, white},
+                               {QPalette::Midlight, white},
+                               {QPalette::Mid, white},
+                               {QPalette::Dark, white},
+                               {QPalette::Shadow, white},
+                               {QPalette::Highlight, QColor(26, 235, 255)},
+                               {QPalette::HighlightedText, black},
+                               {QPalette::ToolTipBase, black},
                                {QPalette::ToolTipText, white}})
         p.setColor(role, color);
     return p;
@@ -59,7 +76,9 @@ namespace tabulix::test {
 // a control's state needs.
 inline double Contrast(const QColor& a, const QColor& b) {
     const auto luminance = [](const QColor& c) {
-        const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        const auto channel = [](double v) {
+            return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+        };
         return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
     };
     const double la = luminance(a), lb = luminance(b);

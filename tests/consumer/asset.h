@@ -8,7 +8,7 @@
 #ifdef __cplusplus
 extern "C" {
 #endif
-extern unsigned short	asset[25];
+extern unsigned short asset[25];
 #ifdef __cplusplus
 }
 #endif

@@ -43,7 +43,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     // The string form: the literal's zero after the bytes.
-    if (sizeof data_text != bytes.size() + 1 || DATA_TEXT_SIZE != bytes.size() || data_text[bytes.size()] != 0 ||
+    if (sizeof data_text != bytes.size() + 1 || DATA_TEXT_SIZE != bytes.size() ||
+        data_text[bytes.size()] != 0 ||
         !std::equal(bytes.begin(), bytes.end(), std::begin(data_text),
                     [](char a, unsigned char b) { return static_cast<unsigned char>(a) == b; })) {
         std::cerr << "data_text differs from " << argv[1] << "\n";

@@ -5,9 +5,9 @@
 extern "C" {
 #endif
 #ifdef __cplusplus
-alignas(16) extern const char	committed_chars[50];
+alignas(16) extern const char committed_chars[50];
 #else
-extern _Alignas(16) const char	committed_chars[50];
+extern _Alignas(16) const char committed_chars[50];
 #endif
 #ifdef __cplusplus
 }

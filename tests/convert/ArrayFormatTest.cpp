@@ -74,10 +74,9 @@ INSTANTIATE_TEST_SUITE_P(
         FormatCase{"LeadingDotGivesEmptyIdentifier", "a", 1, ".hidden", "unsigned char\t[]={\r\n0x61};\r\n"},
         FormatCase{"IdentifierBeforeFirstDot", "a", 1, "pic.data.c", "unsigned char\tpic[]={\r\n0x61};\r\n"},
         FormatCase{"NoExtensionUsedAsTyped", "a", 1, "table", "unsigned char\ttable[]={\r\n0x61};\r\n"},
-        FormatCase{
-            "Utf8IdentifierUnchanged", "a", 1, "写真 1.bin", "unsigned char\t写真 1[]={\r\n0x61};\r\n",
-            "the window on Windows writes the name in the ANSI code page "
-            "(tests/convert/windows: WindowsAnsiNames)"},
+        FormatCase{"Utf8IdentifierUnchanged", "a", 1, "写真 1.bin", "unsigned char\t写真 1[]={\r\n0x61};\r\n",
+                   "the window on Windows writes the name in the ANSI code page "
+                   "(tests/convert/windows: WindowsAnsiNames)"},
         FormatCase{"WidthZeroBecomes1", "abc", 0, "w.C", "unsigned char\tw[]={\r\n0x61,0x62,0x63};\r\n"},
         FormatCase{"NegativeWidthBecomes1", "abc", -7, "w.C", "unsigned char\tw[]={\r\n0x61,0x62,0x63};\r\n"},
         FormatCase{"Width3Becomes4", "abc", 3, "w.C", "unsigned int\tw[]={\r\n0x00636261};\r\n"},

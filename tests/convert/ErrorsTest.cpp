@@ -24,8 +24,8 @@
 #include "SizeLimit.h"
 #endif
 #include "TempDir.h"
-#include "convert/files/ErrnoCodes.h"
 #include "convert/Errors.h"
+#include "convert/files/ErrnoCodes.h"
 
 namespace tabulix::test {
 namespace {

@@ -9,8 +9,8 @@
 #include <source_location>
 #include <string_view>
 
-#include "convert/format/ArrayReader.h"
 #include "convert/Errors.h"
+#include "convert/format/ArrayReader.h"
 
 namespace tabulix::test {
 

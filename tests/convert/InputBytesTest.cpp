@@ -20,12 +20,12 @@
 
 #include "ExpectError.h"
 #include "TempDir.h"
-#include "convert/format/ArrayWriter.h"
-#include "convert/files/ByteSource.h"
 #include "convert/Errors.h"
+#include "convert/files/ByteSource.h"
 #include "convert/files/InputBytes.h"
-#include "convert/format/RowFormat.h"
 #include "convert/files/TextOutputFile.h"
+#include "convert/format/ArrayWriter.h"
+#include "convert/format/RowFormat.h"
 
 namespace tabulix::test {
 namespace {

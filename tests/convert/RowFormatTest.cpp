@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "TempDir.h"
-#include "convert/format/ArrayWriter.h"
 #include "convert/files/ByteSource.h"
-#include "convert/format/RowFormat.h"
 #include "convert/files/TextOutputFile.h"
+#include "convert/format/ArrayWriter.h"
+#include "convert/format/RowFormat.h"
 
 namespace tabulix::test {
 namespace {

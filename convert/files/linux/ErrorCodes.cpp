@@ -1,7 +1,7 @@
 // On POSIX systems the system's error numbers are errno's.
 
-#include "convert/files/ErrnoCodes.h"
 #include "convert/Errors.h"
+#include "convert/files/ErrnoCodes.h"
 
 namespace tabulix {
 

@@ -11,8 +11,8 @@
 #include <cstdint>
 #include <utility>
 
-#include "convert/files/ErrnoCodes.h"
 #include "convert/Errors.h"
+#include "convert/files/ErrnoCodes.h"
 
 namespace tabulix {
 

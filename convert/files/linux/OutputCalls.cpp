@@ -6,8 +6,8 @@
 #include <unistd.h>
 #include <cerrno>
 
-#include "convert/files/ErrnoCodes.h"
 #include "convert/Errors.h"
+#include "convert/files/ErrnoCodes.h"
 
 namespace tabulix {
 

@@ -5,9 +5,9 @@
 
 #include <string>
 
-#include "convert/format/PathNames.h"
-#include "convert/files/windows/WideText.h"
 #include "convert/files/windows/ErrorCodes.h"
+#include "convert/files/windows/WideText.h"
+#include "convert/format/PathNames.h"
 
 namespace tabulix {
 

@@ -1,8 +1,8 @@
 #include "convert/files/DeviceNames.h"
 
 #include "convert/Errors.h"
-#include "convert/files/windows/WideText.h"
 #include "convert/files/windows/FullPath.h"
+#include "convert/files/windows/WideText.h"
 
 namespace tabulix {
 

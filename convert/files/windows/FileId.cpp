@@ -6,8 +6,8 @@
 #include <string>
 
 #include "convert/Errors.h"
-#include "convert/files/windows/WideText.h"
 #include "convert/files/windows/ErrorCodes.h"
+#include "convert/files/windows/WideText.h"
 
 namespace tabulix {
 

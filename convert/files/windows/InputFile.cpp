@@ -15,12 +15,12 @@
 #include <cstdint>
 #include <utility>
 
+#include "convert/Errors.h"
 #include "convert/files/DeviceNames.h"
 #include "convert/files/ErrnoCodes.h"
-#include "convert/Errors.h"
-#include "convert/files/windows/WideText.h"
 #include "convert/files/windows/Descriptor.h"
 #include "convert/files/windows/ErrorCodes.h"
+#include "convert/files/windows/WideText.h"
 
 namespace tabulix {
 
@@ -64,8 +64,9 @@ InputFile::InputFile(const std::string& path, InputKinds kinds, ReadCall read) {
     // device.
     if (DeviceNameOf(path))
         throw EInOutError(CodeInvalidFileName, ERROR_INVALID_NAME);
-    const HANDLE handle = ::CreateFileW(WideFromUtf8(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                        nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    const HANDLE handle =
+        ::CreateFileW(WideFromUtf8(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                      OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (handle == INVALID_HANDLE_VALUE)
         ThrowForLastError();
     owned_ = DescriptorForHandle(handle, _O_RDONLY | _O_BINARY);

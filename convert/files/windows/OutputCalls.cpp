@@ -14,9 +14,9 @@
 #include <cstdint>
 
 #include "convert/Errors.h"
-#include "convert/files/windows/WideText.h"
 #include "convert/files/windows/Descriptor.h"
 #include "convert/files/windows/ErrorCodes.h"
+#include "convert/files/windows/WideText.h"
 
 namespace tabulix {
 
@@ -43,7 +43,8 @@ FileDescriptor CreateOutputFile(const std::string& path) {
 std::uint64_t OutputStart(int fd) {
     // A file opened to append (cmd's >>) stands at its end already; a pipe or console has no offset.
     LARGE_INTEGER at{};
-    if (::GetFileType(HandleOf(fd)) != FILE_TYPE_DISK || !::SetFilePointerEx(HandleOf(fd), {}, &at, FILE_CURRENT))
+    if (::GetFileType(HandleOf(fd)) != FILE_TYPE_DISK ||
+        !::SetFilePointerEx(HandleOf(fd), {}, &at, FILE_CURRENT))
         return 0;
     return static_cast<std::uint64_t>(at.QuadPart);
 }

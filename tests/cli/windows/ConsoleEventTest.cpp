@@ -22,8 +22,8 @@
 #include <vector>
 
 #include "WindowsChild.h"
-#include "convert/files/windows/WideText.h"
 #include "convert/files/windows/FileId.h"
+#include "convert/files/windows/WideText.h"
 
 namespace tabulix::test {
 namespace {

@@ -33,8 +33,9 @@ std::vector<std::string> Split(const std::string& nulEnded) {
 
 // Names outside every ANSI code page reach the program as typed; Windows' quoting rules hold.
 TEST(WindowsArguments, ArriveInUtf8AsTyped) {
-    const ChildResult r = RunChild(ProbeLine(
-        L"arguments \u30C7\u30FC\u30BF.bin \"C:\\my files\\\u00E9t\u00E9 \U0001D11E.C\" \"\" a\\\\\\\"b C:\\dir\\"));
+    const ChildResult r =
+        RunChild(ProbeLine(L"arguments \u30C7\u30FC\u30BF.bin \"C:\\my files\\\u00E9t\u00E9 \U0001D11E.C\" "
+                           L"\"\" a\\\\\\\"b C:\\dir\\"));
     ASSERT_EQ(r.status, 0u) << r.err;
     const std::vector<std::string> args = Split(r.out);
     ASSERT_EQ(args.size(), 7u);
@@ -48,7 +49,9 @@ TEST(WindowsArguments, ArriveInUtf8AsTyped) {
 
 // In text mode the runtime would stop at the 0x1A, turn CR LF into LF, and LF into CR LF.
 TEST(WindowsStandardStreams, CarryEveryByteUnchanged) {
-    std::string bytes = "a\r\nb\nc\rd\x1A" "e\r\n\x1A\n";
+    std::string bytes =
+        "a\r\nb\nc\rd\x1A"
+        "e\r\n\x1A\n";
     for (int i = 0; i < 256; ++i)
         bytes += static_cast<char>(i);
     bytes += std::string(200000, '\n');

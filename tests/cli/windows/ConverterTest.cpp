@@ -20,9 +20,9 @@
 #include <vector>
 
 #include "WindowsChild.h"
-#include "convert/format/ArrayWriter.h"
 #include "convert/files/TextOutputFile.h"
 #include "convert/files/windows/WideText.h"
+#include "convert/format/ArrayWriter.h"
 
 namespace tabulix::test {
 namespace {
@@ -39,8 +39,8 @@ std::wstring Quoted(const std::filesystem::path& path) {
 std::string CoreText(const std::string& bytes, const TempDir& dir) {
     const std::filesystem::path path = dir.Path() / L"expected";
     TextOutputFile out(Utf8FromWide(path.wstring()));
-    WriteArraySource(out, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), ElementWidth::Four,
-                     "out");
+    WriteArraySource(out, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(),
+                     ElementWidth::Four, "out");
     out.Close();
     std::string text = ReadFile(path);
     std::filesystem::remove(path);
@@ -68,8 +68,9 @@ TEST(WindowsConverter, ConvertsEveryByteOfANameInAnyLanguageOnADrivePath) {
 TEST(WindowsConverter, AnInputAnotherProgramHoldsOpenIsRead) {
     TempDir dir;
     WriteFile(dir / L"in.bin", "held");
-    const HANDLE writer = ::CreateFileW((dir / L"in.bin").c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                        nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE writer =
+        ::CreateFileW((dir / L"in.bin").c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(writer, INVALID_HANDLE_VALUE);
     const ChildResult run = Convert(Quoted(dir / L"in.bin") + L" " + Quoted(dir / L"out.C"));
     ::CloseHandle(writer);
@@ -145,8 +146,8 @@ TEST(WindowsConverter, RunsAtOnceLeaveOneRunsPair) {
         for (int n = 0; n < 20000 + 4000 * i; ++n)
             bytes += static_cast<char>(n * 7 + i);
         WriteFile(dir / input, bytes);
-        const ChildResult alone = Convert(L"--header " + Quoted(dir / L"alone\\out.h") + L" " + Quoted(dir / input) +
-                                          L" " + Quoted(dir / L"alone\\out.C"));
+        const ChildResult alone = Convert(L"--header " + Quoted(dir / L"alone\\out.h") + L" " +
+                                          Quoted(dir / input) + L" " + Quoted(dir / L"alone\\out.C"));
         ASSERT_EQ(alone.status, 0u) << alone.err;
         pairs.emplace_back(ReadFile(dir / L"alone\\out.h"), ReadFile(dir / L"alone\\out.C"));
     }

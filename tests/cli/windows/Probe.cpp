@@ -33,8 +33,8 @@ int Console(const std::string& text, const std::string& shownFile) {
         return 1;
     std::wstring shown(static_cast<std::size_t>(before.dwSize.X - before.dwCursorPosition.X), L' ');
     DWORD read = 0;
-    if (!::ReadConsoleOutputCharacterW(out, shown.data(), static_cast<DWORD>(shown.size()), before.dwCursorPosition,
-                                       &read))
+    if (!::ReadConsoleOutputCharacterW(out, shown.data(), static_cast<DWORD>(shown.size()),
+                                       before.dwCursorPosition, &read))
         return 1;
     shown.resize(read);
     shown.erase(shown.find_last_not_of(L' ') + 1);

@@ -45,8 +45,9 @@ TEST(WindowsResources, TheManifestIsWhereTheLoaderLooks) {
     ASSERT_NE(manifest, nullptr);
     const char* xml = static_cast<const char*>(::LockResource(::LoadResource(probe, manifest)));
     const std::string text(xml, ::SizeofResource(probe, manifest));
-    EXPECT_NE(text.find("<longPathAware xmlns=\"http://schemas.microsoft.com/SMI/2016/WindowsSettings\">true<"),
-              std::string::npos);
+    EXPECT_NE(
+        text.find("<longPathAware xmlns=\"http://schemas.microsoft.com/SMI/2016/WindowsSettings\">true<"),
+        std::string::npos);
     ::FreeLibrary(probe);
 }
 

@@ -10,8 +10,8 @@
 #include <string>
 
 #include "WindowsChild.h"
-#include "convert/files/windows/AnsiNames.h"
 #include "convert/ConvertFile.h"
+#include "convert/files/windows/AnsiNames.h"
 #include "convert/files/windows/WideText.h"
 
 namespace tabulix {

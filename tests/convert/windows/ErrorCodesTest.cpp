@@ -9,8 +9,8 @@
 
 #include "WindowsChild.h"
 #include "convert/Errors.h"
-#include "convert/files/windows/WideText.h"
 #include "convert/files/windows/ErrorCodes.h"
+#include "convert/files/windows/WideText.h"
 
 namespace tabulix::test {
 namespace {
@@ -63,17 +63,17 @@ TEST(WindowsErrorCodes, RealFailedOpensGiveTheirCodes) {
     };
     for (const OpenCase& c : {
              OpenCase{"missing input", (dir / L"none").wstring(), OPEN_EXISTING, CodeFileNotFound},
-             OpenCase{"input in a missing folder", (dir / L"no\\none").wstring(), OPEN_EXISTING, CodeInvalidFileName},
+             OpenCase{"input in a missing folder", (dir / L"no\\none").wstring(), OPEN_EXISTING,
+                      CodeInvalidFileName},
              OpenCase{"output in a missing folder", (dir / L"no\\out.C").wstring(), CREATE_ALWAYS,
                       CodeInvalidFileName},
-             OpenCase{"folder as input", dir.Path().wstring(), OPEN_EXISTING,
-                      CodeAccessDenied},
+             OpenCase{"folder as input", dir.Path().wstring(), OPEN_EXISTING, CodeAccessDenied},
              OpenCase{"a name Windows refuses", (dir / L"a<b").wstring(), CREATE_ALWAYS, CodeInvalidFileName},
              OpenCase{"input another program holds", (dir / L"held").wstring(), OPEN_EXISTING, 32},
          }) {
         SCOPED_TRACE(c.name);
-        const HANDLE h = ::CreateFileW(c.path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                       c.disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+        const HANDLE h = ::CreateFileW(c.path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                       nullptr, c.disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (h != INVALID_HANDLE_VALUE) {
             ::CloseHandle(h);
             ADD_FAILURE() << "opened";
@@ -90,7 +90,8 @@ TEST(WindowsErrorCodes, RealFailedOpensGiveTheirCodes) {
 }
 
 TEST(WindowsErrorCodes, TheSystemsDescriptionIsOneLineOfText) {
-    for (const DWORD error : {DWORD{ERROR_FILE_NOT_FOUND}, DWORD{ERROR_SHARING_VIOLATION}, DWORD{ERROR_DISK_FULL}}) {
+    for (const DWORD error :
+         {DWORD{ERROR_FILE_NOT_FOUND}, DWORD{ERROR_SHARING_VIOLATION}, DWORD{ERROR_DISK_FULL}}) {
         const std::string text = WindowsErrorText(error);
         SCOPED_TRACE(text);
         EXPECT_FALSE(text.empty());

@@ -9,8 +9,8 @@
 #include <string>
 
 #include "WindowsChild.h"
-#include "convert/files/windows/WideText.h"
 #include "convert/files/windows/FileId.h"
+#include "convert/files/windows/WideText.h"
 
 namespace tabulix::test {
 namespace {
@@ -35,7 +35,8 @@ TEST(WindowsFileId, EverySpellingOfAFileIsThatFileAndNoOther) {
             c = '/';
     std::string upper = a;
     upper.replace(upper.size() - 3, 3, "A.H");
-    for (const std::string& same : {forward, upper, Utf8(dir / L"sub\\..\\sub\\a.h"), Utf8(dir / L"link.h")}) {
+    for (const std::string& same :
+         {forward, upper, Utf8(dir / L"sub\\..\\sub\\a.h"), Utf8(dir / L"link.h")}) {
         SCOPED_TRACE(same);
         EXPECT_EQ(FileIdOfPath(same), id);
     }

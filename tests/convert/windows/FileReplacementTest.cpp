@@ -23,8 +23,8 @@
 #include "convert/Errors.h"
 #include "convert/files/FileReplacement.h"
 #include "convert/files/TextOutputFile.h"
-#include "convert/files/windows/WideText.h"
 #include "convert/files/windows/FileId.h"
+#include "convert/files/windows/WideText.h"
 
 // The test program's import entry of FlushFileBuffers, which the converter's calls go through.
 extern "C" void* __imp_FlushFileBuffers;

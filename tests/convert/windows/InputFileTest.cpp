@@ -48,8 +48,9 @@ TEST(WindowsInputFile, ReadsEveryByteOfANameInAnyLanguage) {
 TEST(WindowsInputFile, SharesTheFileWithOtherPrograms) {
     TempDir dir;
     WriteFile(dir / L"in.bin", "shared");
-    const HANDLE writer = ::CreateFileW((dir / L"in.bin").c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                        nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE writer =
+        ::CreateFileW((dir / L"in.bin").c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(writer, INVALID_HANDLE_VALUE);
     InputFile file(Utf8(dir / L"in.bin"), InputKinds::RegularOnly);
     const HANDLE second = ::CreateFileW((dir / L"in.bin").c_str(), GENERIC_READ | GENERIC_WRITE,
@@ -75,7 +76,8 @@ TEST(WindowsInputFile, AFileOver4GiBIsReadToItsEnd) {
     LARGE_INTEGER at{};
     at.QuadPart = static_cast<LONGLONG>(hole);
     DWORD written = 0;
-    ASSERT_TRUE(::SetFilePointerEx(h, at, nullptr, FILE_BEGIN) && ::WriteFile(h, "tail", 4, &written, nullptr));
+    ASSERT_TRUE(::SetFilePointerEx(h, at, nullptr, FILE_BEGIN) &&
+                ::WriteFile(h, "tail", 4, &written, nullptr));
     ::CloseHandle(h);
     InputFile file(Utf8(dir / L"big.bin"), InputKinds::RegularOnly);
     EXPECT_EQ(file.AnnouncedSize(), hole + 4);

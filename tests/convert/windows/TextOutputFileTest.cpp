@@ -56,8 +56,8 @@ TEST(WindowsOutputFile, OthersMayOnlyReadItWhileItIsOpen) {
     const std::filesystem::path path = dir / L"out.C";
     TextOutputFile file(Utf8(path));
     const auto open = [&](DWORD access, DWORD share) {
-        const HANDLE h = ::CreateFileW(path.c_str(), access, share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
-                                       nullptr);
+        const HANDLE h = ::CreateFileW(path.c_str(), access, share, nullptr, OPEN_EXISTING,
+                                       FILE_ATTRIBUTE_NORMAL, nullptr);
         const DWORD error = h == INVALID_HANDLE_VALUE ? ::GetLastError() : 0;
         if (h != INVALID_HANDLE_VALUE)
             ::CloseHandle(h);

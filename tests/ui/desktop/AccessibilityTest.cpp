@@ -30,7 +30,8 @@ std::vector<std::string> ObjectsOfRole(const std::string& tree, const std::strin
 class Accessibility : public ::testing::Test {
   protected:
     void SetUp() override {
-        if (!Shell("for tool in Xvfb openbox xdotool dbus-daemon; do command -v $tool || exit 1; done >/dev/null"))
+        if (!Shell("for tool in Xvfb openbox xdotool dbus-daemon; do command -v $tool || exit 1; done "
+                   ">/dev/null"))
             GTEST_SKIP() << "needs Xvfb, openbox, xdotool and dbus-daemon";
         if (!Shell("/usr/bin/python3 -c \"import gi; gi.require_version('Atspi', '2.0')\" 2>/dev/null"))
             GTEST_SKIP() << "needs python3-gi and gir1.2-atspi-2.0";
@@ -66,7 +67,8 @@ class Accessibility : public ::testing::Test {
         program_.emplace(std::vector<std::string>{TABULIX_PROGRAM});
         ::unsetenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON");
         std::string main;
-        ASSERT_TRUE(WaitFor([&] { return !(main = FindWindow("TABULIX")).empty(); })) << "the window did not open";
+        ASSERT_TRUE(WaitFor([&] { return !(main = FindWindow("TABULIX")).empty(); }))
+            << "the window did not open";
         ASSERT_TRUE(WaitFor([&] {
             std::string focus = Output("xdotool getwindowfocus -f");
             return focus.substr(0, focus.find('\n')) == main;
@@ -91,8 +93,10 @@ TEST_F(Accessibility, TheWidthFieldIsASpinButtonNamedByItsLabel) {
     const std::string tree = Tree();
     const auto spin = ObjectsOfRole(tree, "spin button");
     ASSERT_EQ(spin.size(), 1u) << tree;
-    EXPECT_EQ(spin[0], "role=spin button name=桁数 value=4 min=1 max=4 text=4 labelled-by=label:桁数") << tree;
-    EXPECT_EQ(ObjectsOfRole(tree, "label"), std::vector<std::string>{"role=label name=桁数 label-for=spin button:桁数"})
+    EXPECT_EQ(spin[0], "role=spin button name=桁数 value=4 min=1 max=4 text=4 labelled-by=label:桁数")
+        << tree;
+    EXPECT_EQ(ObjectsOfRole(tree, "label"),
+              std::vector<std::string>{"role=label name=桁数 label-for=spin button:桁数"})
         << tree;
     EXPECT_EQ(ObjectsOfRole(tree, "push button"), std::vector<std::string>{"role=push button name=閉じる(C)"})
         << tree;
@@ -107,11 +111,14 @@ TEST_F(Accessibility, KeysWithAltTypeNothingIntoTheField) {
     ASSERT_FALSE(ObjectsOfRole(Tree(), "spin button").empty());
     ASSERT_TRUE(Shell("xdotool key Tab key alt+f key alt+v key 2"));
     std::string spin;
-    EXPECT_TRUE(WaitFor([&] {
-        const auto objects = ObjectsOfRole(Tree(), "spin button");
-        spin = objects.empty() ? std::string() : objects[0];
-        return spin.find("text=2 ") != std::string::npos;
-    }, 10s)) << spin;
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            const auto objects = ObjectsOfRole(Tree(), "spin button");
+            spin = objects.empty() ? std::string() : objects[0];
+            return spin.find("text=2 ") != std::string::npos;
+        },
+        10s))
+        << spin;
     EXPECT_NE(spin.find("value=2 "), std::string::npos) << spin;
 }
 

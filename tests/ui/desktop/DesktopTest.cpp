@@ -223,7 +223,8 @@ class Desktop : public ::testing::TestWithParam<WindowManager> {
             return ::testing::AssertionSuccess();
         const std::string focus = FocusWindow();
         return ::testing::AssertionFailure()
-               << "the focus is on " << (focus.empty() ? "no window" : Output("xdotool getwindowname " + focus));
+               << "the focus is on "
+               << (focus.empty() ? "no window" : Output("xdotool getwindowname " + focus));
     }
 
     // Real key presses to the window that has the focus.

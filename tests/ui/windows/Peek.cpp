@@ -10,6 +10,7 @@
 // Output is UTF-8, one fact a line: "key<TAB>value...".
 
 #include <windows.h>
+
 #include <shlobj.h>
 
 #include <cstdio>
@@ -21,10 +22,10 @@ namespace {
 std::string Utf8(const std::wstring& wide) {
     if (wide.empty())
         return {};
-    std::string text(static_cast<std::size_t>(
-                         ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0,
-                                               nullptr, nullptr)),
-                     '\0');
+    std::string text(
+        static_cast<std::size_t>(::WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()),
+                                                       nullptr, 0, nullptr, nullptr)),
+        '\0');
     ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), text.data(),
                           static_cast<int>(text.size()), nullptr, nullptr);
     return text;
@@ -34,7 +35,8 @@ std::wstring Text(HWND window) {
     // WM_GETTEXT reaches another process's controls (GetWindowText would not).
     const LRESULT length = ::SendMessageW(window, WM_GETTEXTLENGTH, 0, 0);
     std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
-    const LRESULT got = ::SendMessageW(window, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()));
+    const LRESULT got =
+        ::SendMessageW(window, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()));
     text.resize(static_cast<std::size_t>(got));
     return text;
 }
@@ -48,14 +50,15 @@ std::wstring ClassOf(HWND window) {
 void Line(const std::string& text) {
     const std::string line = text + "\n";
     DWORD written = 0;
-    ::WriteFile(::GetStdHandle(STD_OUTPUT_HANDLE), line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
+    ::WriteFile(::GetStdHandle(STD_OUTPUT_HANDLE), line.data(), static_cast<DWORD>(line.size()), &written,
+                nullptr);
 }
 
 std::string Rect(HWND window) {
     RECT r{};
     ::GetWindowRect(window, &r);
-    return std::to_string(r.left) + "\t" + std::to_string(r.top) + "\t" + std::to_string(r.right - r.left) + "\t" +
-           std::to_string(r.bottom - r.top);
+    return std::to_string(r.left) + "\t" + std::to_string(r.top) + "\t" + std::to_string(r.right - r.left) +
+           "\t" + std::to_string(r.bottom - r.top);
 }
 
 HWND Form() {
@@ -77,8 +80,7 @@ BOOL CALLBACK Child(HWND child, LPARAM prefix) {
         // A box without an icon may keep an empty icon control.
         if (::SendMessageW(child, STM_GETICON, 0, 0))
             Line(*reinterpret_cast<std::string*>(prefix) + "icon");
-    }
-    else if (kind == L"Static" || kind == L"Button" || kind == L"Edit")
+    } else if (kind == L"Static" || kind == L"Button" || kind == L"Edit")
         Line(*reinterpret_cast<std::string*>(prefix) + Utf8(kind) + "\t" + Utf8(Text(child)));
     return TRUE;
 }
@@ -109,16 +111,22 @@ int State() {
     Line("form-client\t" + std::to_string(client.left) + "\t" + std::to_string(client.top) + "\t" +
          std::to_string(client.right - client.left) + "\t" + std::to_string(client.bottom - client.top));
     Line(std::string("form-enabled\t") + (::IsWindowEnabled(form) ? "1" : "0"));
-    Line(std::string("form-shown\t") + (::IsZoomed(form) ? "maximized" : ::IsIconic(form) ? "minimized" : ::IsWindowVisible(form) ? "normal" : "hidden"));
+    Line(std::string("form-shown\t") + (::IsZoomed(form)          ? "maximized"
+                                        : ::IsIconic(form)        ? "minimized"
+                                        : ::IsWindowVisible(form) ? "normal"
+                                                                  : "hidden"));
     GUITHREADINFO info{};
     info.cbSize = sizeof info;
     ::GetGUIThreadInfo(thread, &info);
-    Line("active\t" + std::string(info.hwndActive == form ? "form" : info.hwndActive ? Utf8(ClassOf(info.hwndActive)) : "none"));
+    Line("active\t" + std::string(info.hwndActive == form ? "form"
+                                  : info.hwndActive       ? Utf8(ClassOf(info.hwndActive))
+                                                          : "none"));
     Line(std::string("foreground\t") + (::GetForegroundWindow() == form ? "form" : "other"));
     Line("focus\t" + Describe(info.hwndFocus));
     if (info.hwndFocus && ClassOf(info.hwndFocus) == L"Edit") {
         DWORD start = 0, end = 0;
-        ::SendMessageW(info.hwndFocus, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+        ::SendMessageW(info.hwndFocus, EM_GETSEL, reinterpret_cast<WPARAM>(&start),
+                       reinterpret_cast<LPARAM>(&end));
         Line("focus-selection\t" + std::to_string(start) + "\t" + std::to_string(end));
     }
     for (HWND child = ::GetWindow(form, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT))
@@ -148,7 +156,8 @@ int Drop(int count, wchar_t** paths) {
     DWORD process = 0;
     ::GetWindowThreadProcessId(form, &process);
     HANDLE target = ::OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_WRITE, FALSE, process);
-    void* there = target ? ::VirtualAllocEx(target, nullptr, block.size(), MEM_COMMIT, PAGE_READWRITE) : nullptr;
+    void* there =
+        target ? ::VirtualAllocEx(target, nullptr, block.size(), MEM_COMMIT, PAGE_READWRITE) : nullptr;
     if (!there || !::WriteProcessMemory(target, there, block.data(), block.size(), nullptr))
         return 1;
     ::CloseHandle(target);
@@ -180,7 +189,8 @@ int Start(int show, const wchar_t* program) {
     startup.wShowWindow = static_cast<WORD>(show);
     PROCESS_INFORMATION child{};
     std::wstring line = L"\"" + std::wstring(program) + L"\"";
-    if (!::CreateProcessW(program, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &child))
+    if (!::CreateProcessW(program, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                          &child))
         return 1;
     ::CloseHandle(child.hThread);
     // Stays until the program ends, so that the test sees its status as this one's.
@@ -219,13 +229,15 @@ void Pixels(const std::string& name, HICON icon) {
     format.bmiHeader.biCompression = BI_RGB;
     std::vector<DWORD> pixels(static_cast<std::size_t>(bitmap.bmWidth * bitmap.bmHeight));
     HDC dc = ::GetDC(nullptr);
-    ::GetDIBits(dc, info.hbmColor, 0, static_cast<UINT>(bitmap.bmHeight), pixels.data(), &format, DIB_RGB_COLORS);
+    ::GetDIBits(dc, info.hbmColor, 0, static_cast<UINT>(bitmap.bmHeight), pixels.data(), &format,
+                DIB_RGB_COLORS);
     ::ReleaseDC(nullptr, dc);
     for (int y = 0; y < bitmap.bmHeight; ++y) {
         std::string row = name;
         for (int x = 0; x < bitmap.bmWidth; ++x) {
             char hex[8];
-            std::snprintf(hex, sizeof hex, "%06lX", static_cast<unsigned long>(pixels[y * bitmap.bmWidth + x] & 0xFFFFFF));
+            std::snprintf(hex, sizeof hex, "%06lX",
+                          static_cast<unsigned long>(pixels[y * bitmap.bmWidth + x] & 0xFFFFFF));
             row += std::string("\t") + hex;
         }
         Line(row);
@@ -236,8 +248,10 @@ void Pixels(const std::string& name, HICON icon) {
 
 int Icons(const wchar_t* program) {
     // The program file's first icon group, the one the shell shows for the file, at 32x32.
-    HMODULE module = ::LoadLibraryExW(program, nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
-    HICON file = module ? static_cast<HICON>(::LoadImageW(module, MAKEINTRESOURCEW(1), IMAGE_ICON, 32, 32, 0)) : nullptr;
+    HMODULE module =
+        ::LoadLibraryExW(program, nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+    HICON file = module ? static_cast<HICON>(::LoadImageW(module, MAKEINTRESOURCEW(1), IMAGE_ICON, 32, 32, 0))
+                        : nullptr;
     Pixels("file", file);
     return 0;
 }
