@@ -54,11 +54,38 @@ void WriteLastRow(TextOutputFile& out, const unsigned char* bytes, std::size_t s
     out.Write(text, static_cast<std::size_t>(p - text));
 }
 
+// Hands writeUnits every whole unit (a row, a literal's line) of unitBytes the input holds but the last,
+// the pieces taken as they come: the last unit, full or not, ends the text and is written differently, so
+// the bytes after the last unit written (up to a unit's, at least one where there are any) are held back
+// in held from one piece to the next, heldSize of them at the end. After each piece the file passes on
+// what it can (a pipe gets the text as it is made). Returns the bytes read.
+template <typename WriteUnits>
+std::uint64_t WriteAllButTheLastUnit(TextOutputFile& out, ByteSource& input, std::size_t unitBytes,
+                                     unsigned char* held, std::size_t& heldSize, WriteUnits writeUnits) {
+    heldSize = 0;
+    std::uint64_t count = 0;
+    for (std::span<const unsigned char> piece; !(piece = input.Next()).empty();) {
+        count += piece.size();
+        if (heldSize > 0) {
+            const std::size_t taken = std::min(unitBytes - heldSize, piece.size());
+            std::memcpy(held + heldSize, piece.data(), taken);
+            heldSize += taken;
+            piece = piece.subspan(taken);
+            if (piece.empty())
+                continue;
+            writeUnits(held, 1);
+        }
+        const std::uint64_t units = (piece.size() - 1) / unitBytes;
+        writeUnits(piece.data(), units);
+        heldSize = piece.size() - static_cast<std::size_t>(units) * unitBytes;
+        std::memcpy(held, piece.data() + units * unitBytes, heldSize);
+        out.Flow();
+    }
+    return count;
+}
+
 // The element rows and the array's end, the bytes taken from input as they come; returns their count.
-// A row is written only once a byte after it has come: the last row, full or not, ends the array and
-// is written differently. So the bytes after the last row written (up to a row) are held back from one
-// piece to the next. Full rows go through the fast formatter straight into the file's buffer; after each
-// piece the file passes on what it can (a pipe gets the text as it is made).
+// Full rows go through the fast formatter straight into the file's buffer.
 std::uint64_t WriteRows(Lines& line, TextOutputFile& out, ByteSource& input, ElementWidth width,
                         const ArrayHead& head, LineEnd lineEnd) {
     const std::size_t rowBytes = ElementsPerRow * static_cast<std::size_t>(Bytes(width));
@@ -81,24 +108,7 @@ std::uint64_t WriteRows(Lines& line, TextOutputFile& out, ByteSource& input, Ele
 
     unsigned char held[ElementsPerRow * 4];
     std::size_t heldSize = 0;
-    std::uint64_t count = 0;
-    for (std::span<const unsigned char> piece; !(piece = input.Next()).empty();) {
-        count += piece.size();
-        if (heldSize > 0) {
-            const std::size_t taken = std::min(rowBytes - heldSize, piece.size());
-            std::memcpy(held + heldSize, piece.data(), taken);
-            heldSize += taken;
-            piece = piece.subspan(taken);
-            if (piece.empty())
-                continue;
-            writeRows(held, 1);
-        }
-        const std::uint64_t rows = (piece.size() - 1) / rowBytes;
-        writeRows(piece.data(), rows);
-        heldSize = piece.size() - static_cast<std::size_t>(rows) * rowBytes;
-        std::memcpy(held, piece.data() + rows * rowBytes, heldSize);
-        out.Flow();
-    }
+    const std::uint64_t count = WriteAllButTheLastUnit(out, input, rowBytes, held, heldSize, writeRows);
     if (head.charElements || head.zeroTerminated || head.rowsOnly) {
         WriteLastRow(out, held, heldSize, width, head, lineEnd);
         return count;
@@ -114,8 +124,7 @@ std::uint64_t WriteRows(Lines& line, TextOutputFile& out, ByteSource& input, Ele
 }
 
 // The string form's literal lines after the definition's line, the bytes taken from input as they come;
-// returns their count. As in WriteRows, the last line ends the literal and is written differently, so up
-// to a line's bytes are held back from one piece to the next.
+// returns their count. The last line ends the literal.
 std::uint64_t WriteStringLines(TextOutputFile& out, ByteSource& input, LineEnd lineEnd) {
     const std::string_view end = LineEndText(lineEnd);
     const std::size_t lineChars = FullStringLineChars(lineEnd);
@@ -136,24 +145,8 @@ std::uint64_t WriteStringLines(TextOutputFile& out, ByteSource& input, LineEnd l
 
     unsigned char held[StringBytesPerLine];
     std::size_t heldSize = 0;
-    std::uint64_t count = 0;
-    for (std::span<const unsigned char> piece; !(piece = input.Next()).empty();) {
-        count += piece.size();
-        if (heldSize > 0) {
-            const std::size_t taken = std::min(StringBytesPerLine - heldSize, piece.size());
-            std::memcpy(held + heldSize, piece.data(), taken);
-            heldSize += taken;
-            piece = piece.subspan(taken);
-            if (piece.empty())
-                continue;
-            writeLines(held, 1);
-        }
-        const std::uint64_t lines = (piece.size() - 1) / StringBytesPerLine;
-        writeLines(piece.data(), lines);
-        heldSize = piece.size() - static_cast<std::size_t>(lines) * StringBytesPerLine;
-        std::memcpy(held, piece.data() + lines * StringBytesPerLine, heldSize);
-        out.Flow();
-    }
+    const std::uint64_t count =
+        WriteAllButTheLastUnit(out, input, StringBytesPerLine, held, heldSize, writeLines);
     char last[FullStringLineChars(LineEnd::CrLf) + 1];
     char* at = FormatStringLine(last, held, heldSize);
     *at++ = ';';
