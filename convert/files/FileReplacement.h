@@ -128,9 +128,8 @@ class FileReplacement {
   private:
     friend class ReplacementLock;
     // Takes another file that has come to stand at the name since it was checked (or its going); false
-    // where none can be taken (no regular file). The new file, open as fresh, gets its permissions at
-    // the swap.
-    bool CheckAgain(int fresh);
+    // where none can be taken (no regular file). The new file gets its permissions at the swap.
+    bool CheckAgain();
     // 0, or the system's error of a failed removal, the name then kept in leftTemporary_.
     int RemoveTemporary() noexcept;
     // The temporary file has taken the name: nothing is left to remove.

@@ -38,7 +38,7 @@ void FileReplacement::Commit(bool undoable) {
         if (place_.exists ? ReplaceOld(undoable) : TakeFreeName())
             break;
         // Another file (or none) has come to stand at the name since it was checked: that one is taken.
-        if (!CheckAgain(kept_.Get()))
+        if (!CheckAgain())
             ThrowFor(EEXIST);
     }
     FinishCommit(undoable);

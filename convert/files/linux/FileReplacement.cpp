@@ -171,7 +171,7 @@ bool FileReplacement::SameAsOld() const noexcept {
     }
 }
 
-bool FileReplacement::CheckAgain(int) {
+bool FileReplacement::CheckAgain() {
     const int folder = place_.folder.Get();
     struct stat st {};
     if (::fstatat(folder, place_.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {

@@ -120,7 +120,7 @@ bool FileReplacement::TakeFreeName(bool lastLook) {
                       MOVEFILE_WRITE_THROUGH))
         return true;
     const DWORD error = ::GetLastError();
-    if ((error != ERROR_ALREADY_EXISTS && error != ERROR_FILE_EXISTS) || lastLook || !CheckAgain(0))
+    if ((error != ERROR_ALREADY_EXISTS && error != ERROR_FILE_EXISTS) || lastLook || !CheckAgain())
         throw EInOutError(CodeForWindowsError(error), static_cast<int>(error));
     return false;
 }
@@ -155,7 +155,7 @@ bool FileReplacement::ReplaceOld(bool undoable, bool lastLook) {
     Handle hold = HoldForReplacement(target);
     if (!hold) {
         // The file went since it was checked: the name is taken as a free one.
-        if (lastLook || !CheckAgain(0))
+        if (lastLook || !CheckAgain())
             throw EInOutError(CodeFileNotFound, ERROR_FILE_NOT_FOUND);
         return false;
     }
@@ -189,7 +189,7 @@ bool FileReplacement::ReplaceOld(bool undoable, bool lastLook) {
                 old_.clear();
         }
         // The file went since it was checked: the name is taken as a free one.
-        if (error == ERROR_FILE_NOT_FOUND && old_.empty() && !lastLook && CheckAgain(0))
+        if (error == ERROR_FILE_NOT_FOUND && old_.empty() && !lastLook && CheckAgain())
             return false;
         throw EInOutError(CodeForWindowsError(error), static_cast<int>(error));
     }

@@ -118,7 +118,7 @@ void FileReplacement::SyncFolder() const {
 
 // ReplaceFileW gives the new file the security of the one it replaces, whichever that turns out to be:
 // only whether there is one, and whether it may be replaced, are looked at again.
-bool FileReplacement::CheckAgain(int) {
+bool FileReplacement::CheckAgain() {
     const std::wstring target = WideFromUtf8(place_.name);
     switch (KindOf(target)) {
         case Kind::None:
