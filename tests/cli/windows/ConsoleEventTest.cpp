@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "RunProgram.h"
 #include "WindowsChild.h"
 #include "convert/files/windows/FileId.h"
 #include "convert/files/windows/WideText.h"
@@ -31,22 +32,9 @@ namespace {
 // For any one state, on a busy machine (writes wait while a disk is busy with others).
 constexpr auto Deadline = std::chrono::seconds(60);
 
-class Handle {
-  public:
-    explicit Handle(HANDLE h = nullptr) : h_(h == INVALID_HANDLE_VALUE ? nullptr : h) {}
-    ~Handle() { Close(); }
-    Handle(const Handle&) = delete;
-    Handle& operator=(const Handle&) = delete;
-    HANDLE Get() const { return h_; }
-    void Close() {
-        if (h_)
-            ::CloseHandle(h_);
-        h_ = nullptr;
-    }
-
-  private:
-    HANDLE h_;
-};
+// The support's: one owned handle; a start tried again where wine fails it under load.
+using detail::Handle;
+using detail::StartProcess;
 
 // Whether the output's temporary file (".out.C.XXXXXXXX") holds text yet: the conversion is under way.
 bool WritingTheOutput(const TempDir& dir) {
@@ -117,8 +105,7 @@ TEST_P(WindowsConsoleEvent, LeavesTheOutputsAsTheyWereAndNoTemporaryFile) {
     startup.hStdOutput = childError.Get();
     startup.hStdError = childError.Get();
     PROCESS_INFORMATION started{};
-    ASSERT_TRUE(::CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
-                                 &started));
+    StartProcess(ConverterPath(), line, nullptr, startup, started);
     Handle process(started.hProcess);
     ::CloseHandle(started.hThread);
     childInput.Close();
@@ -208,8 +195,7 @@ TEST(WindowsConsoleEventWhileWaiting, LeavesNoTemporaryFile) {
     startup.hStdOutput = childError.Get();
     startup.hStdError = childError.Get();
     PROCESS_INFORMATION started{};
-    ASSERT_TRUE(::CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
-                                 &started));
+    StartProcess(ConverterPath(), line, nullptr, startup, started);
     Handle process(started.hProcess);
     ::CloseHandle(started.hThread);
     childInput.Close();
@@ -271,8 +257,7 @@ TEST(WindowsConsoleEventAtTheStart, EndsTheRunWithTheConsolesStatus) {
     startup.hStdOutput = childOutput.Get();
     startup.hStdError = childOutput.Get();
     PROCESS_INFORMATION started{};
-    ASSERT_TRUE(::CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
-                                 &started));
+    StartProcess(ConverterPath(), line, nullptr, startup, started);
     Handle process(started.hProcess);
     ::CloseHandle(started.hThread);
     childOutput.Close();
